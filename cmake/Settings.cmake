@@ -1,0 +1,11 @@
+# Compiled-in settings. Server base URLs may also be overridden at run time by
+# the environment variables listed in README.md.
+set(TESSALINE_VERSION_NAME "1-dev" CACHE STRING "Version name of this build")
+execute_process(COMMAND git rev-parse HEAD
+                WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                OUTPUT_VARIABLE TESSALINE_BUILD_COMMIT
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT TESSALINE_BUILD_COMMIT)
+  set(TESSALINE_BUILD_COMMIT "0000000000000000000000000000000000000000")
+endif()
+string(TIMESTAMP TESSALINE_BUILD_TIME "%Y-%m-%dT%H:%MZ" UTC)

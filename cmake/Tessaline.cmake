@@ -1,0 +1,39 @@
+# Helpers shared by the folders' CMakeLists.
+
+# tessaline_unittests(NAME DIR LIBS...): one GoogleTest program made of every
+# *_test.cc below DIR, registered with CTest case by case.
+function(tessaline_unittests name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*_test.cc)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main
+                        GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS unit TIMEOUT 120)
+endfunction()
+
+# tessaline_display_tests(NAME SOURCES... LIBS ...): a test program that needs
+# a display; `./run test` runs the "display" label under xvfb-run.
+function(tessaline_display_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest
+                        GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS display TIMEOUT 300)
+endfunction()
+
+# Adds every immediate sub-folder of the current folder that has a
+# CMakeLists.txt, so that tools, benchmarks and test suites stand on their own.
+macro(tessaline_add_subfolders)
+  file(GLOB _children LIST_DIRECTORIES true CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _children)
+  foreach(_child ${_children})
+    if(IS_DIRECTORY ${_child} AND EXISTS ${_child}/CMakeLists.txt)
+      add_subdirectory(${_child})
+    endif()
+  endforeach()
+endmacro()

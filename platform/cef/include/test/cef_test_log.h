@@ -1,0 +1,45 @@
+// Test control: records the log lines written while it exists.
+
+#ifndef CEF_INCLUDE_TEST_CEF_TEST_LOG_H_
+#define CEF_INCLUDE_TEST_CEF_TEST_LOG_H_
+
+#include <string>
+#include <vector>
+
+namespace cef_test {
+
+// While an instance lives, every written log line is also recorded here,
+// message text only (without the prefix). Captures nest; lines go to all.
+class ScopedLogCapture {
+ public:
+  ScopedLogCapture();
+  ~ScopedLogCapture();
+
+  struct Line {
+    int severity;
+    std::string message;
+  };
+  std::vector<Line> lines() const;
+  // Messages only, in order.
+  std::vector<std::string> messages() const;
+  bool Contains(const std::string& text) const;
+
+ private:
+  friend void RecordLine(int severity, const std::string& message);
+  ScopedLogCapture(const ScopedLogCapture&) = delete;
+  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+};
+
+// Sets the minimum severity for the lifetime of the object.
+class ScopedMinLogLevel {
+ public:
+  explicit ScopedMinLogLevel(int severity);
+  ~ScopedMinLogLevel();
+
+ private:
+  int previous_;
+};
+
+}  // namespace cef_test
+
+#endif  // CEF_INCLUDE_TEST_CEF_TEST_LOG_H_

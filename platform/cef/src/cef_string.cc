@@ -1,0 +1,237 @@
+#include "include/internal/cef_string.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsValidCodepoint(char32_t c) {
+  return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF);
+}
+
+void AppendUTF16(char32_t c, std::u16string* out) {
+  if (c < 0x10000) {
+    out->push_back(static_cast<char16_t>(c));
+  } else {
+    c -= 0x10000;
+    out->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    out->push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  }
+}
+
+void AppendUTF8(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+void FreeBuffer(char16* str) {
+  delete[] str;
+}
+
+}  // namespace
+
+namespace cef_internal {
+
+// Decodes UTF-8; each maximal ill-formed subsequence becomes one U+FFFD.
+std::u16string UTF8ToUTF16(const std::string& utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  size_t i = 0;
+  while (i < n) {
+    unsigned char b = s[i];
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    int extra;
+    char32_t c;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      extra = 1;
+      c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      extra = 2;
+      c = b & 0x0F;
+      if (b == 0xE0)
+        lo = 0xA0;
+      if (b == 0xED)
+        hi = 0x9F;  // Surrogates are not valid code points.
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      extra = 3;
+      c = b & 0x07;
+      if (b == 0xF0)
+        lo = 0x90;
+      if (b == 0xF4)
+        hi = 0x8F;
+    } else {
+      AppendUTF16(kReplacement, &out);
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool ok = true;
+    for (int k = 0; k < extra; ++k, ++j) {
+      if (j >= n || s[j] < lo || s[j] > hi) {
+        ok = false;
+        break;
+      }
+      c = (c << 6) | (s[j] & 0x3F);
+      lo = 0x80;
+      hi = 0xBF;
+    }
+    AppendUTF16(ok ? c : kReplacement, &out);
+    i = j;
+  }
+  return out;
+}
+
+// Encodes UTF-16 as UTF-8; a surrogate without its partner becomes U+FFFD.
+std::string UTF16ToUTF8(const char16* data, size_t length) {
+  std::string out;
+  out.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    char32_t c = data[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && data[i + 1] >= 0xDC00 &&
+        data[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (data[i + 1] - 0xDC00);
+      ++i;
+    } else if (!IsValidCodepoint(c)) {
+      c = kReplacement;
+    }
+    AppendUTF8(c, &out);
+  }
+  return out;
+}
+
+}  // namespace cef_internal
+
+void cef_string_clear(cef_string_t* str) {
+  if (str->str && str->dtor)
+    str->dtor(str->str);
+  str->str = nullptr;
+  str->length = 0;
+  str->dtor = nullptr;
+}
+
+int cef_string_set(const char16* src, size_t src_len, cef_string_t* output) {
+  cef_string_clear(output);
+  char16* copy = new char16[src_len + 1];
+  if (src_len)
+    std::memcpy(copy, src, src_len * sizeof(char16));
+  copy[src_len] = 0;
+  output->str = copy;
+  output->length = src_len;
+  output->dtor = &FreeBuffer;
+  return 1;
+}
+
+CefString::CefString(const CefString& str) {
+  Assign(str.c_str(), str.length());
+}
+CefString::CefString(const std::string& src)
+    : own_(cef_internal::UTF8ToUTF16(src)) {}
+CefString::CefString(const char* src)
+    : own_(src ? cef_internal::UTF8ToUTF16(src) : std::u16string()) {}
+CefString::CefString(const std::u16string& src) {
+  Assign(src.data(), src.size());
+}
+CefString::CefString(const char16* src) {
+  if (src)
+    Assign(src, std::char_traits<char16>::length(src));
+}
+CefString::CefString(cef_string_t* str) : external_(str) {}
+
+CefString& CefString::operator=(const CefString& str) {
+  if (this != &str) {
+    std::u16string copy = str.ToString16();
+    Assign(copy.data(), copy.size());
+  }
+  return *this;
+}
+CefString& CefString::operator=(const std::string& str) {
+  FromString(str);
+  return *this;
+}
+CefString& CefString::operator=(const char* str) {
+  FromString(str ? std::string(str) : std::string());
+  return *this;
+}
+CefString& CefString::operator=(const std::u16string& str) {
+  FromString16(str);
+  return *this;
+}
+
+void CefString::Assign(const char16* data, size_t length) {
+  if (external_)
+    cef_string_set(data, length, external_);
+  else
+    own_.assign(data, length);
+}
+
+const char16* CefString::c_str() const {
+  if (external_)
+    return external_->str ? external_->str : u"";
+  return own_.c_str();
+}
+
+size_t CefString::length() const {
+  return external_ ? external_->length : own_.size();
+}
+
+int CefString::compare(const CefString& str) const {
+  std::u16string_view a(c_str(), length());
+  std::u16string_view b(str.c_str(), str.length());
+  return a.compare(b);
+}
+
+void CefString::clear() {
+  if (external_)
+    cef_string_clear(external_);
+  else
+    own_.clear();
+}
+
+std::string CefString::ToString() const {
+  return cef_internal::UTF16ToUTF8(c_str(), length());
+}
+
+std::u16string CefString::ToString16() const {
+  return std::u16string(c_str(), length());
+}
+
+bool CefString::FromString(const std::string& str) {
+  std::u16string converted = cef_internal::UTF8ToUTF16(str);
+  Assign(converted.data(), converted.size());
+  return true;
+}
+
+bool CefString::FromString16(const std::u16string& str) {
+  Assign(str.data(), str.size());
+  return true;
+}
+
+bool CefString::FromASCII(const char* str) {
+  std::u16string converted;
+  for (const char* p = str; p && *p; ++p)
+    converted.push_back(static_cast<unsigned char>(*p));
+  Assign(converted.data(), converted.size());
+  return true;
+}
