@@ -1,0 +1,21 @@
+// Window handles and the window-creation struct of this platform.
+
+#ifndef CEF_INCLUDE_INTERNAL_CEF_LINUX_H_
+#define CEF_INCLUDE_INTERNAL_CEF_LINUX_H_
+
+// The native window: on this platform the browser's top-level GtkWindow.
+typedef void* cef_window_handle_t;
+
+// Zero-initialised; only the size is set by the launcher. No parent gives a
+// top-level window.
+class CefWindowInfo {
+ public:
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  cef_window_handle_t parent_window = nullptr;
+  cef_window_handle_t window = nullptr;
+};
+
+#endif  // CEF_INCLUDE_INTERNAL_CEF_LINUX_H_
