@@ -268,7 +268,8 @@ void ContentServer::Impl::Handle(const httplib::Request& req,
 
   if (behaviour.stall_before_headers.count() > 0 &&
       !Stall(req.path, behaviour.stall_before_headers)) {
-    // Stopping: send nothing more. The connection is shut by Stop().
+    // Stopping: the answer never comes.
+    ResetConnection(req);
     res.status = 503;
     return;
   }
