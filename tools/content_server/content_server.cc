@@ -1,6 +1,7 @@
 #include "content_server.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -83,46 +86,18 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
          });
 }
 
-// The accepted socket that carries `req`. httplib keeps its sockets to
-// itself, so the descriptor is found by its addresses.
-int FindConnectionSocket(const httplib::Request& req) {
-  for (int fd = 0; fd < 65536; ++fd) {
-    sockaddr_in local{}, peer{};
-    socklen_t len = sizeof(local);
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) {
-      if (errno == EBADF && fd > 4096)
-        break;
-      continue;
-    }
-    len = sizeof(peer);
-    if (local.sin_family != AF_INET ||
-        ntohs(local.sin_port) != req.local_port ||
-        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 ||
-        ntohs(peer.sin_port) != req.remote_port) {
-      continue;
-    }
-    return fd;
-  }
-  return -1;
-}
-
-// Disconnecting a TCP socket with AF_UNSPEC aborts it with a RST while the
-// descriptor stays valid for httplib to close later.
-void ResetConnection(const httplib::Request& req) {
-  int fd = FindConnectionSocket(req);
-  if (fd < 0)
+// Calls `visit` with each connected IPv4 socket of this process whose local
+// port is `port`: the server side of the server's connections. httplib keeps
+// its sockets to itself, so they are found by their addresses.
+template <typename Visit>
+void ForEachConnection(int port, Visit visit) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir)
     return;
-  linger l{1, 0};
-  setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
-  sockaddr unspec{};
-  unspec.sa_family = AF_UNSPEC;
-  connect(fd, &unspec, sizeof(unspec));
-}
-
-// Shuts every accepted connection of the server listening on `port`, so that
-// workers waiting on an idle keep-alive connection return at once.
-void ShutdownConnections(int port) {
-  for (int fd = 0; fd < 4096; ++fd) {
+  while (dirent* entry = readdir(dir)) {
+    int fd = atoi(entry->d_name);
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9' || fd == dirfd(dir))
+      continue;
     sockaddr_in local{}, peer{};
     socklen_t len = sizeof(local);
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 ||
@@ -131,8 +106,30 @@ void ShutdownConnections(int port) {
     }
     len = sizeof(peer);
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0)
-      shutdown(fd, SHUT_RDWR);
+      visit(fd, ntohs(peer.sin_port));
   }
+  closedir(dir);
+}
+
+// Aborts the connection that carries `req` with a RST. Disconnecting a TCP
+// socket (connect with AF_UNSPEC) resets it while the descriptor stays valid
+// for httplib to close later.
+void ResetConnection(const httplib::Request& req) {
+  ForEachConnection(req.local_port, [&](int fd, int peer_port) {
+    if (peer_port != req.remote_port)
+      return;
+    linger l{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+    sockaddr unspec{};
+    unspec.sa_family = AF_UNSPEC;
+    connect(fd, &unspec, sizeof(unspec));
+  });
+}
+
+// Shuts every connection of the server on `port`, so that workers waiting on
+// an idle keep-alive connection return at once.
+void ShutdownConnections(int port) {
+  ForEachConnection(port, [](int fd, int) { shutdown(fd, SHUT_RDWR); });
 }
 
 }  // namespace
