@@ -169,6 +169,9 @@ TEST(BindTest, PartialApplication) {
   base::Callback<int(int, int)> add = base::Bind(&Counted::Add, const_raw);
   EXPECT_EQ(3, add.Run(1, 2));
 
+  base::Callback<std::string()> rebound = base::Bind(two, 4);
+  EXPECT_EQ("ab4", rebound.Run());
+
   int base_value = 10;
   base::Callback<int(int, int)> lambda = base::Bind(
       [](int* base, int a, int b) { return *base + a * b; }, &base_value);

@@ -73,6 +73,22 @@ struct FunctorTraits<F, std::void_t<decltype(&F::operator())>> {
   static constexpr bool kIsMethod = false;
 };
 
+// A callback can be bound again, with more of its arguments.
+template <typename R, typename... P>
+struct FunctorTraits<Callback<R(P...)>> {
+  typedef R RunType(P...);
+  static constexpr bool kIsMethod = false;
+};
+
+template <typename F, typename... A>
+decltype(auto) InvokeFunctor(const F& functor, A&&... args) {
+  return std::invoke(functor, std::forward<A>(args)...);
+}
+template <typename R, typename... P, typename... A>
+R InvokeFunctor(const Callback<R(P...)>& callback, A&&... args) {
+  return callback.Run(std::forward<A>(args)...);
+}
+
 // The signature left once the first K parameters are bound.
 template <size_t K, typename Sig, typename Seq>
 struct DropParamsImpl;
@@ -175,8 +191,8 @@ class BindState<Functor, R(Args...), Stored...>
       return InvokeMethod(std::make_index_sequence<kAfterReceiver>(),
                           std::forward<Args>(args)...);
     } else {
-      return std::invoke(functor_, Unwrap(std::get<I>(bound_))...,
-                         std::forward<Args>(args)...);
+      return InvokeFunctor(functor_, Unwrap(std::get<I>(bound_))...,
+                           std::forward<Args>(args)...);
     }
   }
 
