@@ -117,8 +117,9 @@ TEST_F(BrowserThreadsTest, BoundValuesReleasedWithTheTask) {
             [](CefRefPtr<RecordingTask> task) { task->Execute(); },
             CefRefPtr<RecordingTask>(new RecordingTask(&record, thread)))));
     // Held while queued (UI runs nothing until its context is iterated).
-    if (thread == TID_UI)
+    if (thread == TID_UI) {
       EXPECT_FALSE(record.released);
+    }
     Flush(thread);
     EXPECT_TRUE(record.ran);
     EXPECT_TRUE(record.released);
