@@ -13,12 +13,13 @@
 // A plain value, copied into buffers and across threads.
 class LogEntry {
  public:
-  enum Source {
+  // Fixed underlying types: values from outside the list stay defined.
+  enum Source : int {
     SOURCE_LAUNCHER = 0,
     SOURCE_GAME = 1,
   };
 
-  enum Level {
+  enum Level : int {
     LEVEL_FATAL = 0,
     LEVEL_ERROR = 1,
     LEVEL_WARN = 2,
