@@ -31,6 +31,13 @@ class LauncherFramework {
 
 const char LauncherFramework::kAnchor = 0;
 
+// `path` could not be examined: says why, with the system's error code.
+void LogStatusError(const fs::path& path,
+                    const boost::system::error_code& error) {
+  LOG(ERROR) << "Couldn't open " << path << ": error " << error.value() << ": "
+             << error.message();
+}
+
 typedef bool (foundation::Workspace::*OpenFunction)(const std::string&);
 
 // Opens `path` with `open` when its status (links followed) is of type
@@ -44,8 +51,7 @@ bool OpenPathOfType(const fs::path& path,
   fs::file_status status = fs::status(path, error);
   if (error || status.type() == fs::file_not_found ||
       status.type() == fs::status_error) {
-    LOG(ERROR) << "Couldn't open " << path << ": error " << error.value()
-               << ": " << error.message();
+    LogStatusError(path, error);
     return false;
   }
   if (status.type() != wanted) {
@@ -56,8 +62,7 @@ bool OpenPathOfType(const fs::path& path,
   // way as a missing one.
   fs::path canonical = fs::canonical(path, error);
   if (error) {
-    LOG(ERROR) << "Couldn't open " << path << ": error " << error.value()
-               << ": " << error.message();
+    LogStatusError(path, error);
     return false;
   }
   if (!(foundation::Workspace::sharedWorkspace().*open)(canonical.string())) {
