@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "include/internal/cef_types_values.h"
+
 typedef int64_t int64;
 typedef uint64_t uint64;
 typedef int32_t int32;
