@@ -54,6 +54,16 @@ struct FunctorTraits<R (C::*)(P...) const> {
   static constexpr bool kIsMethod = true;
 };
 
+// noexcept functions bind like the others.
+template <typename R, typename... P>
+struct FunctorTraits<R (*)(P...) noexcept> : FunctorTraits<R (*)(P...)> {};
+template <typename R, typename C, typename... P>
+struct FunctorTraits<R (C::*)(P...) noexcept> : FunctorTraits<R (C::*)(P...)> {
+};
+template <typename R, typename C, typename... P>
+struct FunctorTraits<R (C::*)(P...) const noexcept>
+    : FunctorTraits<R (C::*)(P...) const> {};
+
 template <typename Sig>
 struct CallOperatorSignature;
 template <typename R, typename C, typename... P>
@@ -62,6 +72,14 @@ struct CallOperatorSignature<R (C::*)(P...)> {
 };
 template <typename R, typename C, typename... P>
 struct CallOperatorSignature<R (C::*)(P...) const> {
+  typedef R RunType(P...);
+};
+template <typename R, typename C, typename... P>
+struct CallOperatorSignature<R (C::*)(P...) noexcept> {
+  typedef R RunType(P...);
+};
+template <typename R, typename C, typename... P>
+struct CallOperatorSignature<R (C::*)(P...) const noexcept> {
   typedef R RunType(P...);
 };
 
