@@ -55,6 +55,26 @@ class FunctionTask : public CefTask {
   IMPLEMENT_REFCOUNTING(FunctionTask);
 };
 
+// Percent-encodes spaces and non-ASCII bytes, as a browser does before it
+// sends a URL; curl refuses the one and would send the other raw. False for
+// control characters, which no URL holds.
+bool EncodeUrl(const std::string& url, std::string* encoded) {
+  static const char kHex[] = "0123456789ABCDEF";
+  encoded->clear();
+  for (unsigned char c : url) {
+    if (c < 0x20 || c == 0x7f)
+      return false;
+    if (c == ' ' || c >= 0x80) {
+      *encoded += '%';
+      *encoded += kHex[c >> 4];
+      *encoded += kHex[c & 15];
+    } else {
+      *encoded += static_cast<char>(c);
+    }
+  }
+  return true;
+}
+
 bool IsHttpScheme(const std::string& url) {
   CURLU* parsed = curl_url();
   char* scheme = nullptr;
@@ -155,9 +175,10 @@ class URLRequestImpl : public CefURLRequest {
 };
 
 bool URLRequestImpl::Start() {
-  std::string url = request_->GetURL().ToString();
-  if (url.empty() || !IsHttpScheme(url)) {
-    LOG(WARNING) << "URL request not started: unusable URL \"" << url << "\"";
+  std::string given = request_->GetURL().ToString();
+  std::string url;
+  if (given.empty() || !EncodeUrl(given, &url) || !IsHttpScheme(url)) {
+    LOG(WARNING) << "URL request not started: unusable URL \"" << given << "\"";
     return false;
   }
   std::string method = request_->GetMethod().ToString();

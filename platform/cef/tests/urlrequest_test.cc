@@ -186,6 +186,7 @@ TEST_F(URLRequestTest, CompleteResponsesSucceedWithTheirBodies) {
   server_.AddFile("/empty", "");
   server_.SetRedirect("/moved", "/ok", 301);
   server_.SetRedirect("/twice", server_.Url("/moved"), 302);
+  server_.AddFile("/a file \xc3\xa4.txt", "spaced");
   server_.AddFile("/chunked", std::string(100000, 'c'));
   server_.SetChunked("/chunked");
 
@@ -205,6 +206,8 @@ TEST_F(URLRequestTest, CompleteResponsesSucceedWithTheirBodies) {
       {"/moved", 200, "OK", "the body", 8},
       {"/twice", 200, "OK", "the body", 8},
       {"/chunked", 200, "OK", std::string(100000, 'c'), -1},
+      // Sent percent-encoded, as a browser would.
+      {"/a file \xc3\xa4.txt", 200, "OK", "spaced", 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -280,9 +283,13 @@ TEST_F(URLRequestTest, TransportFailuresMapToErrorCodes) {
 }
 
 TEST_F(URLRequestTest, UnstartableRequestsGiveNothingAndNeverCallTheClient) {
-  const char* urls[] = {
-      "",          "ftp://127.0.0.1/file", "file:///etc/hostname",
-      "not a url", "data:text/plain,x",    "http://"};
+  const char* urls[] = {"http://127.0.0.1/a\nb",
+                        "",
+                        "ftp://127.0.0.1/file",
+                        "file:///etc/hostname",
+                        "not a url",
+                        "data:text/plain,x",
+                        "http://"};
   cef_test::ScopedLogCapture capture;
   for (const char* url : urls) {
     SCOPED_TRACE(url);
