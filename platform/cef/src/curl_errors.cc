@@ -38,9 +38,12 @@ cef_errorcode_t CurlErrorToCefError(const CurlOutcome& outcome,
     case CURLE_OK:
       return ERR_NONE;
     case CURLE_UNSUPPORTED_PROTOCOL:
-      // The first URL's scheme is checked before the start, so this is a
-      // redirect to a scheme other than http or https.
-      return ERR_UNSAFE_REDIRECT;
+      // The first URL's scheme is checked before the start, so after a
+      // redirect answer this is one to a scheme other than http or https;
+      // otherwise the status line was unusable.
+      if (response.status >= 300 && response.status < 400)
+        return ERR_UNSAFE_REDIRECT;
+      return ERR_INVALID_RESPONSE;
     case CURLE_URL_MALFORMAT:
       return ERR_INVALID_URL;
     case CURLE_COULDNT_RESOLVE_PROXY:

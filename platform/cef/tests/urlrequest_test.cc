@@ -244,6 +244,8 @@ TEST_F(URLRequestTest, TransportFailuresMapToErrorCodes) {
   server_.SetShortBody("/chunked-short", 20000);
   server_.SetRedirect("/to-ftp", "ftp://127.0.0.1/file");
   server_.SetRedirect("/loop", "/loop");
+  // 1xx answers are interim in HTTP/1.1; a body after one is no response.
+  server_.SetStatus("/interim", 199, "not a status line");
   server_.SetStallBeforeHeaders("/stall", ContentServer::kForever);
   server_.AddFile("/stall-body", std::string(50000, 'b'));
   server_.SetStallInBody("/stall-body", 1000, ContentServer::kForever);
@@ -265,6 +267,7 @@ TEST_F(URLRequestTest, TransportFailuresMapToErrorCodes) {
       {server_.Url("/chunked-short"), ERR_CONNECTION_CLOSED},
       {server_.Url("/to-ftp"), ERR_UNSAFE_REDIRECT},
       {server_.Url("/loop"), ERR_TOO_MANY_REDIRECTS},
+      {server_.Url("/interim"), ERR_INVALID_RESPONSE},
       {server_.Url("/stall"), ERR_TIMED_OUT},
       {server_.Url("/stall-body"), ERR_TIMED_OUT},
       {"http://127.0.0.1:" + std::to_string(refused_port) + "/x",
