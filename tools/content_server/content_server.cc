@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <cstdlib>
+
 #include "content_server_impl.h"
 
 namespace tessaline_test {
@@ -20,7 +22,15 @@ ContentServer::~ContentServer() {
 bool ContentServer::Start(int port) {
   if (impl_->thread_.joinable())
     return false;
-  httplib::Server& server = impl_->server_;
+  if (impl_->tls_cert_.empty()) {
+    impl_->server_ = std::make_unique<httplib::Server>();
+  } else {
+    impl_->server_ = std::make_unique<httplib::SSLServer>(
+        impl_->tls_cert_.c_str(), impl_->tls_key_.c_str());
+  }
+  httplib::Server& server = *impl_->server_;
+  if (!server.is_valid())
+    return false;
   server.set_tcp_nodelay(true);
   // httplib's default also sets SO_REUSEPORT, which would let a second server
   // share a port that is taken.
@@ -50,7 +60,7 @@ bool ContentServer::Start(int port) {
     return false;
   }
   impl_->thread_ = std::thread([this] {
-    impl_->server_.listen_after_bind();
+    impl_->server_->listen_after_bind();
     impl_->listening_done_ = true;
   });
   // stop() only works once the server runs.
@@ -67,7 +77,7 @@ void ContentServer::Stop() {
     impl_->stopping_ = true;
     impl_->changed_.notify_all();
   }
-  impl_->server_.stop();
+  impl_->server_->stop();
   // Workers wait on idle keep-alive connections; shut them until the pool
   // has ended (connections accepted just before the stop included).
   while (!impl_->listening_done_) {
@@ -77,8 +87,31 @@ void ContentServer::Stop() {
   impl_->thread_.join();
 }
 
+bool WriteSelfSignedCertificate(const std::string& folder,
+                                std::string* cert_path,
+                                std::string* key_path) {
+  *cert_path = folder + "/server-cert.pem";
+  *key_path = folder + "/server-key.pem";
+  std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+      "-nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 "
+      "-keyout '" +
+      *key_path + "' -out '" + *cert_path + "' > /dev/null 2>&1";
+  return system(command.c_str()) == 0;
+}
+
+bool ContentServer::UseTls(const std::string& cert_path,
+                           const std::string& key_path) {
+  if (impl_->thread_.joinable())
+    return false;
+  impl_->tls_cert_ = cert_path;
+  impl_->tls_key_ = key_path;
+  return true;
+}
+
 std::string ContentServer::BaseUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
+  return std::string(impl_->tls_cert_.empty() ? "http" : "https") +
+         "://127.0.0.1:" + std::to_string(port_);
 }
 
 std::string ContentServer::Url(const std::string& path) const {

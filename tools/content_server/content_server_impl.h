@@ -89,7 +89,8 @@ class ContentServer::Impl {
   explicit Impl(std::string root) : root_(std::move(root)) {}
 
   std::string root_;
-  httplib::Server server_;
+  std::unique_ptr<httplib::Server> server_;  // made by Start
+  std::string tls_cert_, tls_key_;
   std::thread thread_;
   std::atomic<bool> listening_done_{false};
 

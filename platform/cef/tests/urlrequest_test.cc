@@ -2,7 +2,7 @@
 
 #include "include/cef_urlrequest.h"
 
-#include <sys/socket.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -283,6 +283,40 @@ TEST_F(URLRequestTest, TransportFailuresMapToErrorCodes) {
     EXPECT_LT(steady_clock::now() - start, seconds(3));
   }
   server_.ReleaseAll();
+}
+
+TEST_F(URLRequestTest, TlsIsAlwaysVerified) {
+  char folder[] = "/tmp/urlrequest_tls.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string cert, key;
+  ASSERT_TRUE(tessaline_test::WriteSelfSignedCertificate(folder, &cert, &key));
+  ContentServer tls;
+  ASSERT_TRUE(tls.UseTls(cert, key));
+  ASSERT_TRUE(tls.Start());
+  tls.AddFile("/secure", "over tls");
+
+  struct Case {
+    std::string url;
+    cef_errorcode_t error;
+  } cases[] = {
+      // A certificate no authority vouches for is refused.
+      {tls.Url("/secure"), ERR_CERT_AUTHORITY_INVALID},
+      // TLS to a plain server, and plain HTTP to a TLS server.
+      {"https://127.0.0.1:" + std::to_string(server_.port()) + "/x",
+       ERR_SSL_PROTOCOL_ERROR},
+      {"http://127.0.0.1:" + std::to_string(tls.port()) + "/secure",
+       ERR_EMPTY_RESPONSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    CefRefPtr<RecordingClient> client = Fetch(c.url);
+    EXPECT_EQ(client->status_, UR_FAILED);
+    EXPECT_EQ(client->error_, c.error);
+    EXPECT_TRUE(client->body_.empty());
+  }
+  EXPECT_EQ(tls.RequestCount("/secure"), 0);
+  tls.Stop();
+  system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 TEST_F(URLRequestTest, UnstartableRequestsGiveNothingAndNeverCallTheClient) {
