@@ -147,7 +147,7 @@ class URLRequestImpl : public CefURLRequest {
   void Cancel() override;
 
  private:
-  // Posts `function` to the creating thread with a reference to this
+  // Posts `method` to the creating thread with a reference to this
   // request, which is dropped there.
   void PostToOwner(CefRefPtr<URLRequestImpl> self,
                    void (URLRequestImpl::*method)());
