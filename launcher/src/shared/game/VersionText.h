@@ -17,6 +17,11 @@ namespace VersionText {
 // before an instance is built.
 bool HasUnsafePathCharacter(const std::string& text);
 
+// True when `text` may be one component of a path below the work directory:
+// not empty, neither "." nor "..", no "/", and no unsafe character as above.
+// The controller's check of version ids, asset ids and logging file ids.
+bool IsSafePathComponent(const std::string& text);
+
 // True for exactly 40 hexadecimal digits, in either case.
 bool IsSHA1(const std::string& text);
 

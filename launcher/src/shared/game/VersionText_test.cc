@@ -34,6 +34,22 @@ TEST(VersionTextTest, UnsafePathCharacters) {
   }
 }
 
+TEST(VersionTextTest, SafePathComponents) {
+  const struct {
+    std::string text;
+    bool safe;
+  } cases[] = {
+      {"1.20.1", true},  {"legacy", true}, {"...", true},
+      {".hidden", true}, {"", false},      {".", false},
+      {"..", false},     {"a/b", false},   {"/", false},
+      {"1:2", false},    {"a\x01", false}, {std::string("a\0", 2), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.safe, VersionText::IsSafePathComponent(c.text));
+  }
+}
+
 TEST(VersionTextTest, ExpectedSHA1) {
   const std::string lower = "0123456789abcdef0123456789abcdef01234567";
   const struct {
