@@ -16,9 +16,7 @@ boost::optional<unsigned long long> ReadSize(
     const char* key) {
   if (!dict->HasKey(key))
     return boost::none;
-  // Widened with its sign, as the format's 32-bit integers are.
-  return static_cast<unsigned long long>(
-      static_cast<long long>(dict->GetInt(key)));
+  return VersionText::SizeFromInt(dict->GetInt(key));
 }
 
 boost::optional<std::string> ReadText(const CefRefPtr<CefDictionaryValue>& dict,
@@ -173,9 +171,7 @@ boost::optional<LaunchError> AssetIndex::Parse(
       continue;
     }
     object = std::make_shared<AssetObject>(
-        hash, name,
-        static_cast<unsigned long long>(
-            static_cast<long long>(entry->GetInt("size"))));
+        hash, name, VersionText::SizeFromInt(entry->GetInt("size")));
     objects.push_back(object);
   }
   return boost::none;

@@ -218,9 +218,8 @@ boost::optional<GameLibrary> GameLibrary::Create(
       return boost::none;
     }
   }
-  // Widened with its sign, as the format's 32-bit integers are.
-  const unsigned long long size = static_cast<unsigned long long>(
-      static_cast<long long>(entry->GetInt("size")));
+  const unsigned long long size =
+      VersionText::SizeFromInt(entry->GetInt("size"));
   return GameLibrary(path, extract, std::move(exclude), size,
                      VersionText::ExpectedSHA1(ReadString(entry, "sha1"), path),
                      ReadString(entry, "url"));
