@@ -1,6 +1,7 @@
 #include "shared/game/AssetIndex.h"
 
 #include <cstdio>
+#include <exception>
 #include <unordered_map>
 #include <utility>
 
@@ -28,7 +29,8 @@ boost::optional<std::string> ReadText(const CefRefPtr<CefDictionaryValue>& dict,
 
 // The whole file, sized from its length. The stream opens regular files only
 // and never blocks on opening, so a directory or FIFO fails here instead of
-// being read.
+// being read; a length that cannot be allocated fails too, as Parse never
+// throws.
 bool ReadWholeFile(const boost::filesystem::path& file, std::string& text) {
   CefRefPtr<CefStreamReader> reader =
       CefStreamReader::CreateForFile(file.string());
@@ -37,7 +39,11 @@ bool ReadWholeFile(const boost::filesystem::path& file, std::string& text) {
   const int64 length = reader->Tell();
   if (length < 0 || reader->Seek(0, SEEK_SET) != 0)
     return false;
-  text.resize(static_cast<size_t>(length));
+  try {
+    text.resize(static_cast<size_t>(length));
+  } catch (const std::exception&) {  // bad_alloc, length_error
+    return false;
+  }
   // A file that shrank meanwhile gives what was there.
   text.resize(length > 0 ? reader->Read(&text[0], 1, text.size()) : 0);
   return true;

@@ -168,8 +168,7 @@ boost::optional<GameLibrary> GameLibrary::Create(
     label = "libraries[*].artifact";
   } else {
     const char kRequired[] =
-        " (should be object, required as there's a "
-        "classifier)";
+        " (should be object, required as there's a classifier)";
     if (!downloads->HasKey("classifiers")) {
       Fail(error, std::string("Missing key 'classifiers' on "
                               "libraries[*].downloads") +
