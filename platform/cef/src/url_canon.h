@@ -9,21 +9,6 @@
 
 namespace cef_internal {
 
-// The parts of a URL, as found by SplitUrl. `has_*` tell an empty part from a
-// missing one ("a:b?" has an empty query).
-struct UrlParts {
-  std::string scheme;  // lower-cased, without ":"
-  bool has_authority = false;
-  std::string userinfo;  // without "@"
-  std::string host;
-  std::string port;  // digits, without ":"
-  std::string path;
-  bool has_query = false;
-  std::string query;  // without "?"
-  bool has_fragment = false;
-  std::string fragment;  // without "#"
-};
-
 // The lower-cased scheme of `url`, or "" when it has none.
 std::string GetUrlScheme(const std::string& url);
 
