@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "include/internal/cef_thread_types.h"
+
 typedef int64_t int64;
 typedef uint64_t uint64;
 typedef int32_t int32;
