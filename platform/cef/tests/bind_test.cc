@@ -165,6 +165,9 @@ TEST(BindTest, PartialApplication) {
   CefRefPtr<Counted> counted = new Counted(&deleted);
   base::Callback<int(int)> add_five = base::Bind(&Counted::Add, counted, 5);
   EXPECT_EQ(12, add_five.Run(7));
+  const Counted* const_raw = counted.get();
+  base::Callback<int(int, int)> add = base::Bind(&Counted::Add, const_raw);
+  EXPECT_EQ(3, add.Run(1, 2));
 
   int base_value = 10;
   base::Callback<int(int, int)> lambda = base::Bind(
