@@ -50,8 +50,9 @@ class LoaderImpl : public ResourceLoader {
   void ReadMore();
   void Fail(int error_code);
   void Complete();
-  // Drops every reference the load holds; nothing is called afterwards.
-  void End();
+  // Tells the request handler how the load ended, then drops every
+  // reference the load holds; nothing is called afterwards.
+  void End(cef_urlrequest_status_t status);
   bool Active() const { return !done_ && !canceled_.load(); }
 
   // IO thread only, apart from `canceled_`.
@@ -61,6 +62,7 @@ class LoaderImpl : public ResourceLoader {
   CefRefPtr<CefRequest> request_;
   CefRefPtr<ResourceLoadDelegate> delegate_;
   CefRefPtr<CefResourceHandler> resource_handler_;
+  CefRefPtr<CefResponse> response_;
   // Counts the callbacks handed out; an answer to an older one is stale.
   int generation_ = 0;
   Step waiting_for_ = Step::kBeforeLoad;
@@ -122,7 +124,7 @@ void LoaderImpl::Cancel() {
       return;
     if (self->resource_handler_)
       self->resource_handler_->Cancel();
-    self->End();
+    self->End(UR_CANCELED);
   });
 }
 
@@ -215,7 +217,8 @@ void LoaderImpl::AfterProcess(bool allow) {
     Fail(kLoadErrAborted);
     return;
   }
-  CefRefPtr<CefResponse> response = CefResponse::Create();
+  response_ = CefResponse::Create();
+  CefRefPtr<CefResponse> response = response_;
   int64 length = -1;
   CefString redirect_url;
   resource_handler_->GetResponseHeaders(response, length, redirect_url);
@@ -329,7 +332,7 @@ void LoaderImpl::Fail(int error_code) {
   CefRefPtr<ResourceLoadDelegate> delegate = delegate_;
   if (resource_handler_)
     resource_handler_->Cancel();
-  End();
+  End(error_code == kLoadErrAborted ? UR_CANCELED : UR_FAILED);
   delegate->OnFailed(error_code);
 }
 
@@ -337,13 +340,20 @@ void LoaderImpl::Complete() {
   if (!Active())
     return;
   CefRefPtr<ResourceLoadDelegate> delegate = delegate_;
-  End();
+  End(UR_SUCCESS);
   delegate->OnComplete();
 }
 
-void LoaderImpl::End() {
+void LoaderImpl::End(cef_urlrequest_status_t status) {
   done_ = true;
   waiting_ = false;
+  if (handler_) {
+    if (!response_)
+      response_ = CefResponse::Create();
+    handler_->OnResourceLoadComplete(browser_, frame_, request_, response_,
+                                     status, received_);
+  }
+  response_ = nullptr;
   resource_handler_ = nullptr;
   handler_ = nullptr;
   browser_ = nullptr;
@@ -367,6 +377,20 @@ std::string LoadErrorName(int error_code) {
     default:
       return "ERR_FAILED";
   }
+}
+
+CefRefPtr<CefRequest> CreateResourceRequest(
+    const std::string& url,
+    const std::string& method,
+    const CefRequest::HeaderMap& headers) {
+  std::string canonical;
+  if (!CanonicalizeUrl(url, &canonical) || canonical.empty())
+    return nullptr;
+  // CefRequest::Create gives every request a process-wide unique identifier.
+  CefRefPtr<CefRequest> request = CefRequest::Create();
+  request->Set(StripUrlFragment(canonical), method.empty() ? "GET" : method,
+               nullptr, headers);
+  return request;
 }
 
 scoped_refptr<ResourceLoader> ResourceLoader::Start(
