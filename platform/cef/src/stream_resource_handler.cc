@@ -17,6 +17,8 @@ class CefStreamResourceHandler::Buffer {
   size_t offset = 0;
   bool reading = false;
   bool eof = false;
+  // Continued when the chunk under way is in: the latest caller's.
+  CefRefPtr<CefCallback> callback;
 };
 
 CefStreamResourceHandler::CefStreamResourceHandler(
@@ -94,6 +96,7 @@ bool CefStreamResourceHandler::ReadResponse(void* data_out,
   }
   if (buffer_->eof)
     return false;
+  buffer_->callback = callback;
   if (buffer_->reading)
     return true;  // the chunk under way continues `callback` when it is in
 
@@ -103,26 +106,35 @@ bool CefStreamResourceHandler::ReadResponse(void* data_out,
   std::shared_ptr<Buffer> buffer = buffer_;
   CefRefPtr<CefStreamReader> stream = stream_;
   size_t size = static_cast<size_t>(bytes_to_read);
-  bool posted =
-      cef_internal::PostOnceTask(TID_FILE, [buffer, stream, size, callback] {
-        std::vector<char> chunk(size);
-        size_t read = stream->Read(chunk.data(), 1, size);
-        chunk.resize(read);
-        {
-          std::lock_guard<std::mutex> guard(buffer->lock);
-          buffer->data.swap(chunk);
-          buffer->eof = read == 0;
-          buffer->reading = false;
-        }
-        callback->Continue();
-      });
+  bool posted = cef_internal::PostOnceTask(TID_FILE, [buffer, stream, size] {
+    std::vector<char> chunk(size);
+    size_t read = stream->Read(chunk.data(), 1, size);
+    chunk.resize(read);
+    CefRefPtr<CefCallback> ready;
+    {
+      std::lock_guard<std::mutex> guard(buffer->lock);
+      buffer->data.swap(chunk);
+      buffer->eof = read == 0;
+      buffer->reading = false;
+      ready.swap(buffer->callback);
+    }
+    if (ready)
+      ready->Continue();
+  });
   if (!posted) {
     LOG(ERROR) << "Stream resource handler: no FILE thread to read on";
     buffer_->reading = false;
     buffer_->eof = true;
+    buffer_->callback = nullptr;
     return false;
   }
   return true;
 }
 
-void CefStreamResourceHandler::Cancel() {}
+void CefStreamResourceHandler::Cancel() {
+  // A read under way finishes on the FILE thread but continues no one.
+  if (buffer_) {
+    std::lock_guard<std::mutex> guard(buffer_->lock);
+    buffer_->callback = nullptr;
+  }
+}
