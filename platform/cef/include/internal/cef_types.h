@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "include/internal/cef_thread_types.h"
+#include "include/internal/cef_types_net.h"
 
 typedef int64_t int64;
 typedef uint64_t uint64;
