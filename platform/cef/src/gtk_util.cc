@@ -2,27 +2,13 @@
 
 #include <utility>
 
-#include "include/cef_task.h"
+#include "include/base/cef_bind.h"
+#include "include/wrapper/cef_closure_task.h"
 
 namespace cef_internal {
 
-namespace {
-
-class FunctionTask : public CefTask {
- public:
-  explicit FunctionTask(std::function<void()> work) : work_(std::move(work)) {}
-  void Execute() override { work_(); }
-
- private:
-  std::function<void()> work_;
-
-  IMPLEMENT_REFCOUNTING(FunctionTask);
-};
-
-}  // namespace
-
 bool RunLaterOnMainLoop(std::function<void()> work) {
-  return CefPostTask(TID_UI, new FunctionTask(std::move(work)));
+  return CefPostTask(TID_UI, base::Bind(std::move(work)));
 }
 
 }  // namespace cef_internal
