@@ -8,6 +8,7 @@
 
 #include "include/internal/cef_thread_types.h"
 #include "include/internal/cef_types_net.h"
+#include "include/internal/cef_types_values.h"
 
 typedef int64_t int64;
 typedef uint64_t uint64;
