@@ -551,6 +551,21 @@ TEST_F(ResourceLoaderTest, CancelStopsTheHandlerAndSilencesTheDelegate) {
   EXPECT_FALSE(delegate->done);
 }
 
+TEST_F(ResourceLoaderTest, CancelBeforeTheLoadStartsAsksNobody) {
+  CefRefPtr<ScriptedFactory> factory = new ScriptedFactory(&log_, "factory");
+  factory->handlers.push_back(NewHandler());
+  CefRegisterSchemeHandlerFactory("orvanti", "", factory);
+  CefRefPtr<RecordingDelegate> delegate = new RecordingDelegate(&log_);
+  scoped_refptr<ResourceLoader> loader = ResourceLoader::Start(
+      new ScriptedRequestHandler(&log_), nullptr, nullptr,
+      cef_internal::CreateResourceRequest("orvanti://launcher/", "GET", {}),
+      delegate);
+  loader->Cancel();
+  ASSERT_TRUE(cef_test::FlushThread(TID_IO));
+  EXPECT_EQ(std::vector<std::string>{"load_complete:3/0"}, log_.Get());
+  EXPECT_FALSE(delegate->done);
+}
+
 TEST_F(ResourceLoaderTest, ServedThroughTheResourceManager) {
   // As the launcher wires it: the request handler forwards to the manager,
   // and the scheme's factory asks the request handler again.
