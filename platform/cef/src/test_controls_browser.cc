@@ -120,9 +120,9 @@ bool WaitForLoadFinished(CefRefPtr<CefBrowser> browser, int timeout_ms) {
   const int id = browser->GetIdentifier();
   int& seen = cef_test_internal::LoadsSeen(id);
   const int before = seen;
-  const bool ok =
-      WaitUntil([&]() { return cef_test_internal::LoadsFinished(id) > before; },
-                timeout_ms);
+  const bool ok = WaitUntil(
+      [&]() { return cef_test_internal::LoadsFinished(id) > before; },
+      timeout_ms);
   if (ok)
     cef_test_internal::LoadsSeen(id) = cef_test_internal::LoadsFinished(id);
   return ok;
@@ -190,10 +190,10 @@ void TriggerPopup(CefRefPtr<CefBrowser> browser,
   if (trigger == PopupTrigger::kWindowOpen) {
     script = "window.open(" + Quote(url) + "); undefined";
   } else {
-    script =
-        "(function(){var a=document.createElement('a');a.href=" + Quote(url) +
-        ";a.target='_blank';a.textContent='x';"
-        "document.body.appendChild(a);a.click();})()";
+    script = "(function(){var a=document.createElement('a');a.href=" +
+             Quote(url) +
+             ";a.target='_blank';a.textContent='x';"
+             "document.body.appendChild(a);a.click();})()";
   }
   webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
@@ -236,10 +236,12 @@ bool WriteSnapshot(CefRefPtr<CefBrowser> browser,
     return false;
   auto pending = std::make_shared<Pending>();
   pending->text = png_path;
-  webkit_web_view_get_snapshot(
-      view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-      nullptr, OnSnapshotDone, new std::shared_ptr<Pending>(pending));
-  return WaitUntil([&]() { return pending->done; }, timeout_ms) && pending->ok;
+  webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                               OnSnapshotDone,
+                               new std::shared_ptr<Pending>(pending));
+  return WaitUntil([&]() { return pending->done; }, timeout_ms) &&
+         pending->ok;
 }
 
 }  // namespace cef_test
