@@ -3,12 +3,14 @@
 #ifndef CEF_INCLUDE_CEF_REQUEST_HANDLER_H_
 #define CEF_INCLUDE_CEF_REQUEST_HANDLER_H_
 
+#include "include/cef_auth_callback.h"
 #include "include/cef_base.h"
 #include "include/cef_browser.h"
 #include "include/cef_request.h"
 #include "include/cef_resource_handler.h"
 #include "include/cef_response.h"
 #include "include/internal/cef_types.h"
+#include "include/internal/cef_types_net.h"
 #include "include/internal/cef_types_resource.h"
 
 class CefFrame;
@@ -23,14 +25,14 @@ class CefRequestCallback : public virtual CefBase {
   virtual void Cancel() = 0;
 };
 
-// Every method has CEF's default answer. The certificate, authentication,
-// response-filter and load-complete notifications are not part of this
-// stand-in: no caller of it reaches them.
+// Every method has CEF's default answer. The certificate and response-filter
+// notifications are not part of this stand-in: nothing here reaches them.
 class CefRequestHandler : public virtual CefBase {
  public:
   typedef cef_return_value_t ReturnValue;
   typedef cef_termination_status_t TerminationStatus;
   typedef cef_window_open_disposition_t WindowOpenDisposition;
+  typedef cef_urlrequest_status_t URLRequestStatus;
 
   // UI thread, before a frame navigates. true cancels the navigation.
   virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> /*browser*/,
@@ -85,6 +87,28 @@ class CefRequestHandler : public virtual CefBase {
                                   CefRefPtr<CefFrame> /*frame*/,
                                   CefRefPtr<CefRequest> /*request*/,
                                   CefRefPtr<CefResponse> /*response*/) {
+    return false;
+  }
+
+  // IO thread, when a resource load has ended: UR_SUCCESS with the body's
+  // size, or UR_CANCELED / UR_FAILED.
+  virtual void OnResourceLoadComplete(CefRefPtr<CefBrowser> /*browser*/,
+                                      CefRefPtr<CefFrame> /*frame*/,
+                                      CefRefPtr<CefRequest> /*request*/,
+                                      CefRefPtr<CefResponse> /*response*/,
+                                      URLRequestStatus /*status*/,
+                                      int64 /*received_content_length*/) {}
+
+  // IO thread, when a server asks for credentials. true with a later
+  // `callback->Continue(...)` answers; false cancels the request.
+  virtual bool GetAuthCredentials(CefRefPtr<CefBrowser> /*browser*/,
+                                  CefRefPtr<CefFrame> /*frame*/,
+                                  bool /*isProxy*/,
+                                  const CefString& /*host*/,
+                                  int /*port*/,
+                                  const CefString& /*realm*/,
+                                  const CefString& /*scheme*/,
+                                  CefRefPtr<CefAuthCallback> /*callback*/) {
     return false;
   }
 

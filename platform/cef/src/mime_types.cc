@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "src/url_canon.h"
+
 namespace {
 
 struct MimeMapping {
@@ -60,18 +62,10 @@ const MimeMapping kMimeMappings[] = {
     {"webm", "video/webm"},
 };
 
-std::string ToLower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 }  // namespace
 
 CefString CefGetMimeType(const CefString& extension) {
-  std::string lower = ToLower(extension.ToString());
+  std::string lower = cef_internal::ToLowerAscii(extension.ToString());
   for (const MimeMapping& mapping : kMimeMappings) {
     if (lower == mapping.extension)
       return mapping.mime_type;
@@ -81,7 +75,7 @@ CefString CefGetMimeType(const CefString& extension) {
 
 void CefGetExtensionsForMimeType(const CefString& mime_type,
                                  std::vector<CefString>& extensions) {
-  std::string lower = ToLower(mime_type.ToString());
+  std::string lower = cef_internal::ToLowerAscii(mime_type.ToString());
   for (const MimeMapping& mapping : kMimeMappings) {
     if (lower == mapping.mime_type)
       extensions.push_back(mapping.extension);

@@ -21,14 +21,6 @@ Whitelist& GetWhitelist() {
   return *whitelist;
 }
 
-std::string ToLowerAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 bool operator==(const CrossOriginWhitelistEntry& a,
                 const CrossOriginWhitelistEntry& b) {
   return a.source_origin == b.source_origin &&

@@ -24,19 +24,19 @@
 #include "include/cef_request_handler.h"
 #include "include/cef_response.h"
 #include "include/internal/cef_types.h"
+#include "include/internal/cef_types_net.h"
 
 class CefFrame;
 
 namespace cef_internal {
 
-// Failure codes given to ResourceLoadDelegate::OnFailed; the numbers of
-// cef_errorcode_t.
+// Failure codes given to ResourceLoadDelegate::OnFailed (cef_errorcode_t).
 enum {
-  kLoadErrFailed = -2,
-  kLoadErrAborted = -3,
-  kLoadErrInvalidUrl = -300,
-  kLoadErrUnknownUrlScheme = -302,
-  kLoadErrTooManyRedirects = -310,
+  kLoadErrFailed = ERR_FAILED,
+  kLoadErrAborted = ERR_ABORTED,
+  kLoadErrInvalidUrl = ERR_INVALID_URL,
+  kLoadErrUnknownUrlScheme = ERR_UNKNOWN_URL_SCHEME,
+  kLoadErrTooManyRedirects = ERR_TOO_MANY_REDIRECTS,
 };
 
 // The name of a failure code as the load handler reports it

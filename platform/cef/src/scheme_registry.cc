@@ -17,14 +17,6 @@ const char* const kBuiltInSchemes[] = {
     "file",       "about",  "blob",       "data",  "view-source",
     "javascript", "chrome", "filesystem", "mailto"};
 
-std::string ToLowerAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 bool IsValidSchemeName(const std::string& name) {
   if (name.empty() || !((name[0] >= 'a' && name[0] <= 'z')))
     return false;

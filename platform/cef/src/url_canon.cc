@@ -38,21 +38,14 @@ bool IsHexDigit(char c) {
   return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-char ToLowerAscii(char c) {
+char LowerChar(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string ToLowerAscii(const std::string& s) {
-  std::string out(s);
-  for (char& c : out)
-    c = ToLowerAscii(c);
-  return out;
 }
 
 int HexValue(char c) {
   if (IsAsciiDigit(c))
     return c - '0';
-  return ToLowerAscii(c) - 'a' + 10;
+  return LowerChar(c) - 'a' + 10;
 }
 
 // Length of the scheme at the start of `url` ("" when there is none): a
@@ -180,7 +173,7 @@ bool CanonicalHost(const std::string& in, std::string* out) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u <= 0x20 || u >= 0x7f || std::strchr("#%/:<>?@[\\]^|\"", c))
       return false;
-    *out += ToLowerAscii(c);
+    *out += LowerChar(c);
   }
   return true;
 }
@@ -287,6 +280,13 @@ bool CanonicalAuthority(const UrlParts& parts,
 }
 
 }  // namespace
+
+std::string ToLowerAscii(const std::string& s) {
+  std::string out(s);
+  for (char& c : out)
+    c = LowerChar(c);
+  return out;
+}
 
 std::string GetUrlScheme(const std::string& url) {
   std::string trimmed = TrimUrl(url);

@@ -9,6 +9,9 @@
 
 namespace cef_internal {
 
+// `s` with ASCII letters lower-cased; other bytes unchanged.
+std::string ToLowerAscii(const std::string& s);
+
 // The lower-cased scheme of `url`, or "" when it has none.
 std::string GetUrlScheme(const std::string& url);
 

@@ -3,6 +3,7 @@
 #include "include/cef_origin_whitelist.h"
 #include "include/cef_scheme.h"
 #include "include/internal/cef_mime_types.h"
+#include "include/test/cef_test_log.h"
 #include "src/origin_whitelist.h"
 #include "src/scheme_registry.h"
 
@@ -48,11 +49,17 @@ TEST_F(SchemeTest, RegistrarAcceptsEachNewValidSchemeOnce) {
       {"1abc", true, false},
       {"a b", true, false},
   };
+  cef_test::ScopedLogCapture log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.accepted, CreateSchemeRegistrar()->AddCustomScheme(
                               c.name, c.is_standard, false, false));
   }
+  // Malformed names are reported; refused duplicates and built-ins are not.
+  EXPECT_EQ((std::vector<std::string>{"Invalid custom scheme name \"\"",
+                                      "Invalid custom scheme name \"1abc\"",
+                                      "Invalid custom scheme name \"a b\""}),
+            log.messages());
   std::vector<CustomScheme> schemes = GetCustomSchemes();
   ASSERT_EQ(2u, schemes.size());
   EXPECT_EQ("orvanti", schemes[0].name);

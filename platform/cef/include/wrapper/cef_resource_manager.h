@@ -95,7 +95,7 @@ class CefResourceManager
     // IO thread. The provider is being removed while it holds `request`;
     // the request goes on to the next provider, and a later Continue of it
     // does nothing.
-    virtual void OnRequestCanceled(scoped_refptr<Request> request) {}
+    virtual void OnRequestCanceled(scoped_refptr<Request> /*request*/) {}
     virtual ~Provider() {}
   };
 
