@@ -195,10 +195,20 @@ void CefBrowserHostImpl::LoadAlternateHtml(const std::string& html,
                                            const std::string& url) {
   if (!web_view_)
     return;
-  if (in_load_error_)
+  if (in_load_error_) {
+    // A load started inside "load-failed" is cancelled by the failing one's
+    // end; the page comes right after it instead.
     alternate_loaded_ = true;
-  webkit_web_view_load_alternate_html(web_view_, html.c_str(), url.c_str(),
-                                      nullptr);
+    CefRefPtr<CefBrowserHostImpl> self(this);
+    cef_internal::RunLaterOnMainLoop([self, html, url]() {
+      self->in_load_error_ = false;
+      self->LoadAlternateHtml(html, url);
+    });
+    return;
+  }
+  // A document of its own at `url` (location.href is `url`), rather than
+  // the engine's alternate content, which pages see as about:blank.
+  webkit_web_view_load_html(web_view_, html.c_str(), url.c_str());
 }
 
 bool CefBrowserHostImpl::CanGoBack() {

@@ -51,7 +51,8 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
   // engine's error page.
   void set_in_load_error(bool value) {
     in_load_error_ = value;
-    alternate_loaded_ = false;
+    if (value)
+      alternate_loaded_ = false;
   }
   bool alternate_loaded() const { return alternate_loaded_; }
   // Replaces the document (CefFrame::LoadString), on UI.

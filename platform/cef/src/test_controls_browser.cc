@@ -199,6 +199,47 @@ void TriggerPopup(CefRefPtr<CefBrowser> browser,
                                       nullptr, nullptr, nullptr, nullptr);
 }
 
+bool ClickAt(CefRefPtr<CefBrowser> browser,
+             int x,
+             int y,
+             int button,
+             int modifiers) {
+  WebKitWebView* view = ViewOf(browser);
+  GdkWindow* window = view ? gtk_widget_get_window(GTK_WIDGET(view)) : nullptr;
+  if (!window)
+    return false;
+  guint state = 0;
+  if (modifiers & EVENTFLAG_SHIFT_DOWN)
+    state |= GDK_SHIFT_MASK;
+  if (modifiers & EVENTFLAG_CONTROL_DOWN)
+    state |= GDK_CONTROL_MASK;
+  if (modifiers & EVENTFLAG_ALT_DOWN)
+    state |= GDK_MOD1_MASK;
+  GdkDevice* pointer =
+      gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.x_root = x;
+    event->button.y_root = y;
+    event->button.button = static_cast<guint>(button);
+    event->button.state =
+        type == GDK_BUTTON_RELEASE
+            ? state | (button == 1 ? GDK_BUTTON1_MASK
+                                   : button == 2 ? GDK_BUTTON2_MASK
+                                                 : GDK_BUTTON3_MASK)
+            : state;
+    gdk_event_set_device(event, pointer);
+    gtk_widget_event(GTK_WIDGET(view), event);
+    gdk_event_free(event);
+  }
+  return true;
+}
+
 int ShowContextMenu(CefRefPtr<CefBrowser> browser, int type_flags) {
   if (!ViewOf(browser))
     return 0;

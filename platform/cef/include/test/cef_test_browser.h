@@ -58,6 +58,15 @@ void TriggerPopup(CefRefPtr<CefBrowser> browser,
                   const std::string& url,
                   PopupTrigger trigger);
 
+// A real mouse click (press and release) at (`x`, `y`) of the page with
+// `button` (1 left, 2 middle, 3 right) and `modifiers` (cef_event_flags_t:
+// EVENTFLAG_SHIFT_DOWN, EVENTFLAG_CONTROL_DOWN, EVENTFLAG_ALT_DOWN).
+bool ClickAt(CefRefPtr<CefBrowser> browser,
+             int x,
+             int y,
+             int button = 1,
+             int modifiers = 0);
+
 // Opens a context menu on the page as if clicked on something with
 // `type_flags` (cef_context_menu_type_flags_t), holding the engine's
 // standard page items. Returns the number of items left after
