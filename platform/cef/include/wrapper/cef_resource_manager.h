@@ -16,8 +16,6 @@
 #include "include/cef_resource_handler.h"
 #include "include/wrapper/cef_helpers.h"
 
-class CefFrame;
-
 // Constructed on the UI thread; everything else runs on the IO thread, where
 // the manager is also deleted (with its providers). Requests are offered to
 // the providers by ascending order; providers of equal order in the order
