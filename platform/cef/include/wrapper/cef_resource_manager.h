@@ -16,8 +16,8 @@
 #include "include/cef_resource_handler.h"
 #include "include/wrapper/cef_helpers.h"
 
-// Constructed on the UI thread; everything else runs on the IO thread, where
-// the manager is also deleted (with its providers). Requests are offered to
+// Constructed on the UI thread; its work happens on the IO thread, where the
+// manager is also deleted (with its providers). Requests are offered to
 // the providers by ascending order; providers of equal order in the order
 // they were added.
 class CefResourceManager
@@ -40,8 +40,6 @@ class CefResourceManager
     UrlFilter url_filter_;
     MimeTypeResolver mime_type_resolver_;
   };
-
-  class RequestState;
 
   // One request as a provider sees it. Deleted on the IO thread.
   class Request
@@ -134,6 +132,8 @@ class CefResourceManager
                                           CefDeleteOnIOThread>;
   friend struct CefDeleteOnThread<TID_IO>;
 
+  // A request on its way through the providers.
+  class RequestState;
   // The IO-thread half, reachable from requests through a weak cell that the
   // destructor clears.
   class Core;
