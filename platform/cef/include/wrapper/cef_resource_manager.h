@@ -23,6 +23,10 @@
 class CefResourceManager
     : public base::RefCountedThreadSafe<CefResourceManager,
                                         CefDeleteOnIOThread> {
+ private:
+  // A request on its way through the providers.
+  class RequestState;
+
  public:
   // Maps a request URL to the URL the providers see. The default removes the
   // query and the fragment.
@@ -132,8 +136,6 @@ class CefResourceManager
                                           CefDeleteOnIOThread>;
   friend struct CefDeleteOnThread<TID_IO>;
 
-  // A request on its way through the providers.
-  class RequestState;
   // The IO-thread half, reachable from requests through a weak cell that the
   // destructor clears.
   class Core;
