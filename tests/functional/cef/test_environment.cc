@@ -18,6 +18,11 @@ class TestApp : public CefApp, public CefBrowserProcessHandler {
     return this;
   }
   void OnContextInitialized() override { ++g_context_initialized; }
+  // A standard scheme for the pages of scheme_tests.cc.
+  void OnRegisterCustomSchemes(
+      CefRefPtr<CefSchemeRegistrar> registrar) override {
+    registrar->AddCustomScheme("tstest", true, false, false);
+  }
 
  private:
   IMPLEMENT_REFCOUNTING(TestApp);

@@ -122,6 +122,15 @@ class TestHandler : public CefClient,
                         const CefString& target_url,
                         cef_window_open_disposition_t target_disposition,
                         bool user_gesture) override;
+  ReturnValue OnBeforeResourceLoad(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request,
+      CefRefPtr<CefRequestCallback> callback) override;
+  CefRefPtr<CefResourceHandler> GetResourceHandler(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request) override;
 
  private:
   void Record(const std::string& name, const std::string& detail = "");
