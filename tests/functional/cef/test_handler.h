@@ -155,6 +155,8 @@ class BrowserTest : public ::testing::Test {
 
 // The application's OnContextInitialized calls so far (test environment).
 int ContextInitializedCount();
+// OnBeforeChildProcessLaunch calls so far, and the last "type" switch seen.
+int ChildProcessLaunches(std::string* type);
 
 }  // namespace cef_functional
 
