@@ -6,6 +6,7 @@
 #include <map>
 
 #include "include/base/cef_logging.h"
+#include "include/test/cef_test_threads.h"
 #include "src/browser_host_impl.h"
 #include "src/gtk_util.h"
 #include "src/test_controls_state.h"
@@ -115,7 +116,17 @@ bool AnswerRealFileDialog(int browser_id,
     else
       gtk_file_chooser_select_filename(chooser, path.c_str());
   }
-  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  // The chooser selects once it has read the folder; a user clicks "Open"
+  // only after that too.
+  auto selected = [chooser, &paths]() {
+    GSList* files = gtk_file_chooser_get_filenames(chooser);
+    const guint count = g_slist_length(files);
+    g_slist_free_full(files, g_free);
+    return count >= paths.size();
+  };
+  cef_test::RunUIUntil(selected, std::chrono::seconds(5));
+  if (OpenDialogs().count(browser_id))
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   return true;
 }
 

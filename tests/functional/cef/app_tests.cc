@@ -5,7 +5,12 @@
 
 #include <glib.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 #include "include/base/cef_bind.h"
+#include "include/base/cef_logging.h"
 #include "include/cef_app.h"
 #include "include/cef_client.h"
 #include "include/test/cef_test_log.h"
@@ -55,8 +60,14 @@ TEST(CefAppTest, InitializeRunQuitAndShutdown) {
   CefRefPtr<CountingApp> app = new CountingApp();
   CefSettings settings;
   settings.command_line_args_disabled = true;
-  settings.log_severity = LOGSEVERITY_INFO;
+  settings.log_severity = LOGSEVERITY_WARNING;
+  const std::string log_path = ::testing::TempDir() + "cef_app_test_log.txt";
+  std::ofstream(log_path) << "kept\n";
+  CefString(&settings.log_file) = log_path;
   ASSERT_TRUE(CefInitialize(args, settings, app.get(), nullptr));
+  // The log file is appended to, from the minimum severity up.
+  LOG(INFO) << "below the minimum";
+  LOG(WARNING) << "written to the file";
   EXPECT_EQ(app->command_line_seen, 1);
   EXPECT_TRUE(app->process_type_was_empty);
   EXPECT_TRUE(app->schemes_registered);
@@ -95,6 +106,15 @@ TEST(CefAppTest, InitializeRunQuitAndShutdown) {
   EXPECT_EQ(app->handler_asked, 1);
 
   CefShutdown();
+  {
+    std::ifstream file(log_path);
+    std::string text((std::istreambuf_iterator<char>(file)),
+                     std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("kept\n", 0), 0u) << text;
+    EXPECT_NE(text.find("written to the file"), std::string::npos) << text;
+    EXPECT_EQ(text.find("below the minimum"), std::string::npos) << text;
+  }
+  std::remove(log_path.c_str());
   // After shutdown posts fail and the context is gone.
   EXPECT_FALSE(CefPostTask(TID_UI, base::Bind([]() {})));
   EXPECT_FALSE(CefPostTask(TID_IO, base::Bind([]() {})));

@@ -66,9 +66,13 @@ TEST_F(BrowserLifeTest, CreateBrowserSyncCallsOnAfterCreatedBeforeReturning) {
   EXPECT_EQ(windows[0].width, 600);
   EXPECT_EQ(windows[0].height, 400);
 
-  // The URL loads afterwards.
+  // The URL loads afterwards, in a web process the browser-process handler
+  // saw launch as a renderer.
   ASSERT_TRUE(cef_test::WaitForLoadFinished(browser, kTimeoutMs));
   EXPECT_EQ(server_.RequestCount("/first.html"), 1);
+  std::string child_type;
+  EXPECT_GE(ChildProcessLaunches(&child_type), 1);
+  EXPECT_EQ(child_type, "renderer");
 }
 
 TEST_F(BrowserLifeTest, TitlesReachTheHandlerAndTheWindowTitleIsTheClients) {

@@ -1,5 +1,6 @@
 // Starts the context once for the test program and shuts it down at the end.
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "include/cef_app.h"
@@ -11,6 +12,8 @@ namespace cef_functional {
 namespace {
 
 int g_context_initialized = 0;
+int g_child_launches = 0;
+std::string g_child_type;
 
 class TestApp : public CefApp, public CefBrowserProcessHandler {
  public:
@@ -18,6 +21,17 @@ class TestApp : public CefApp, public CefBrowserProcessHandler {
     return this;
   }
   void OnContextInitialized() override { ++g_context_initialized; }
+  void OnBeforeChildProcessLaunch(
+      CefRefPtr<CefCommandLine> command_line) override {
+    g_child_type = command_line->GetSwitchValue("type");
+    command_line->AppendSwitch("testchild");
+    ++g_child_launches;
+  }
+  // A standard scheme for the pages of scheme_tests.cc.
+  void OnRegisterCustomSchemes(
+      CefRefPtr<CefSchemeRegistrar> registrar) override {
+    registrar->AddCustomScheme("tstest", true, false, false);
+  }
 
  private:
   IMPLEMENT_REFCOUNTING(TestApp);
@@ -26,6 +40,9 @@ class TestApp : public CefApp, public CefBrowserProcessHandler {
 class CefEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // The file chooser keeps its settings in memory, not in a desktop
+    // session's store.
+    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
     CefSettings settings;
     settings.command_line_args_disabled = true;
     settings.log_severity = LOGSEVERITY_WARNING;
@@ -43,6 +60,11 @@ const auto* const g_environment =
 
 int ContextInitializedCount() {
   return g_context_initialized;
+}
+
+int ChildProcessLaunches(std::string* type) {
+  *type = g_child_type;
+  return g_child_launches;
 }
 
 }  // namespace cef_functional

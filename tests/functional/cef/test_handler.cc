@@ -164,6 +164,23 @@ bool TestHandler::OnOpenURLFromTab(CefRefPtr<CefBrowser> browser,
   return open_url_from_tab ? open_url_from_tab(target_url) : true;
 }
 
+CefRequestHandler::ReturnValue TestHandler::OnBeforeResourceLoad(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefRequest> request,
+    CefRefPtr<CefRequestCallback> callback) {
+  Record("OnBeforeResourceLoad", request->GetURL());
+  return RV_CONTINUE;
+}
+
+CefRefPtr<CefResourceHandler> TestHandler::GetResourceHandler(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefRequest> request) {
+  Record("GetResourceHandler", request->GetURL());
+  return nullptr;
+}
+
 void BrowserTest::SetUp() {
   ASSERT_EQ(TestHandler::LiveCount(), 0);
   handler_ = new TestHandler();

@@ -122,6 +122,15 @@ class TestHandler : public CefClient,
                         const CefString& target_url,
                         cef_window_open_disposition_t target_disposition,
                         bool user_gesture) override;
+  ReturnValue OnBeforeResourceLoad(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request,
+      CefRefPtr<CefRequestCallback> callback) override;
+  CefRefPtr<CefResourceHandler> GetResourceHandler(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request) override;
 
  private:
   void Record(const std::string& name, const std::string& detail = "");
@@ -146,6 +155,8 @@ class BrowserTest : public ::testing::Test {
 
 // The application's OnContextInitialized calls so far (test environment).
 int ContextInitializedCount();
+// OnBeforeChildProcessLaunch calls so far, and the last "type" switch seen.
+int ChildProcessLaunches(std::string* type);
 
 }  // namespace cef_functional
 
