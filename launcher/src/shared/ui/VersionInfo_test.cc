@@ -45,7 +45,7 @@ TEST(VersionInfoTest, LauncherValueHasTheBuildSettingsForms) {
 }
 
 TEST(VersionInfoTest, BootstrapIsEmptyUntilHandedOverAndThenReplaced) {
-  // Each test runs in a process of its own, so nothing was handed over yet.
+  // Nothing in this program hands a value over before this test.
   EXPECT_FALSE(VersionInfo::GetBootstrap());
 
   SetBootstrapVersionInfo("1.0.2-release", "abc", "2026-01-02T03:04Z");
