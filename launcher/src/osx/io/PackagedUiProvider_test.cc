@@ -322,4 +322,29 @@ TEST_F(PackagedUiProviderTest, DownloadFileFailures) {
   }
 }
 
+TEST_F(PackagedUiProviderTest, TheBuiltArchiveServesTheLauncherPages) {
+  AddProvider(TESSALINE_UI_ZIP);
+  provider_test::Answer page = Fetch("orvanti://launcher/launcher.html");
+  ASSERT_TRUE(page.served);
+  EXPECT_NE(std::string::npos, page.body.find("<title>Tessaline Launcher"));
+  struct Case {
+    const char* url;
+    const char* mime_type;
+  } parts[] = {
+      {"orvanti://launcher/css/launcher.css", "text/css"},
+      {"orvanti://launcher/js/launcher.js", "application/javascript"},
+      {"orvanti://launcher/log.html#/log?token=3", "text/html"},
+      {"orvanti://launcher/js/log.js", "application/javascript"},
+  };
+  for (const Case& c : parts) {
+    SCOPED_TRACE(c.url);
+    provider_test::Answer answer = Fetch(c.url);
+    ASSERT_TRUE(answer.served);
+    EXPECT_EQ(c.mime_type, answer.mime_type);
+    EXPECT_FALSE(answer.body.empty());
+  }
+  // The build's own file is not part of the application.
+  EXPECT_FALSE(Fetch("orvanti://launcher/CMakeLists.txt").served);
+}
+
 }  // namespace
