@@ -151,6 +151,21 @@ gboolean OnContextMenu(WebKitWebView*,
              : TRUE;
 }
 
+void OnWebProcessTerminated(WebKitWebView*,
+                            WebKitWebProcessTerminationReason reason,
+                            gpointer data) {
+  CefRefPtr<CefBrowserHostImpl> browser = Browser(data);
+  CefRefPtr<CefClient> client = browser->client();
+  CefRefPtr<CefRequestHandler> handler =
+      client ? client->GetRequestHandler() : nullptr;
+  if (handler) {
+    handler->OnRenderProcessTerminated(
+        browser.get(), reason == WEBKIT_WEB_PROCESS_CRASHED
+                           ? TS_PROCESS_CRASHED
+                           : TS_PROCESS_WAS_KILLED);
+  }
+}
+
 gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
   CefRefPtr<CefBrowserHostImpl> browser = Browser(data);
   return browser->OnWindowDeleteRequested() ? TRUE : FALSE;
@@ -232,6 +247,8 @@ void ConnectBrowserSignals(CefBrowserHostImpl* browser) {
   g_signal_connect(view, "close", G_CALLBACK(OnClose), browser);
   g_signal_connect(view, "create", G_CALLBACK(OnCreate), browser);
   g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), browser);
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(OnWebProcessTerminated), browser);
   ConnectNavigationSignals(browser);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), browser);
   g_signal_connect(window, "destroy", G_CALLBACK(OnDestroy), browser);

@@ -199,6 +199,54 @@ void TriggerPopup(CefRefPtr<CefBrowser> browser,
                                       nullptr, nullptr, nullptr, nullptr);
 }
 
+namespace {
+
+guint GdkState(int modifiers) {
+  guint state = 0;
+  if (modifiers & EVENTFLAG_SHIFT_DOWN)
+    state |= GDK_SHIFT_MASK;
+  if (modifiers & EVENTFLAG_CONTROL_DOWN)
+    state |= GDK_CONTROL_MASK;
+  if (modifiers & EVENTFLAG_ALT_DOWN)
+    state |= GDK_MOD1_MASK;
+  return state;
+}
+
+}  // namespace
+
+bool PressKey(CefRefPtr<CefBrowser> browser, unsigned keyval, int modifiers) {
+  GtkWindow* window = browser ? Impl(browser)->window() : nullptr;
+  GdkWindow* gdk_window =
+      window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+  if (!gdk_window)
+    return false;
+  GdkDisplay* display = gdk_window_get_display(gdk_window);
+  GdkDevice* keyboard =
+      gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+  GdkKeymapKey* keys = nullptr;
+  gint n_keys = 0;
+  guint16 hardware = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display),
+                                        keyval, &keys, &n_keys) &&
+      n_keys > 0) {
+    hardware = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(gdk_window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = GdkState(modifiers);
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = hardware;
+    gdk_event_set_device(event, keyboard);
+    gtk_widget_event(GTK_WIDGET(window), event);
+    gdk_event_free(event);
+  }
+  return true;
+}
+
 bool ClickAt(CefRefPtr<CefBrowser> browser,
              int x,
              int y,
@@ -208,13 +256,7 @@ bool ClickAt(CefRefPtr<CefBrowser> browser,
   GdkWindow* window = view ? gtk_widget_get_window(GTK_WIDGET(view)) : nullptr;
   if (!window)
     return false;
-  guint state = 0;
-  if (modifiers & EVENTFLAG_SHIFT_DOWN)
-    state |= GDK_SHIFT_MASK;
-  if (modifiers & EVENTFLAG_CONTROL_DOWN)
-    state |= GDK_CONTROL_MASK;
-  if (modifiers & EVENTFLAG_ALT_DOWN)
-    state |= GDK_MOD1_MASK;
+  const guint state = GdkState(modifiers);
   GdkDevice* pointer =
       gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {

@@ -218,6 +218,34 @@ TEST_F(BrowserLifeTest, BeforeUnloadRunsOnNormalCloseOnly) {
   }
 }
 
+TEST_F(BrowserLifeTest, KeyEventsReachTheKeyboardHandler) {
+  CefRefPtr<CefBrowser> browser =
+      handler_->CreateBrowser(server_.Url("/first.html"));
+  ASSERT_TRUE(cef_test::WaitForLoadFinished(browser, kTimeoutMs));
+  ASSERT_TRUE(cef_test::PressKey(browser, GDK_KEY_q, EVENTFLAG_CONTROL_DOWN));
+  ASSERT_TRUE(handler_->WaitFor("OnPreKeyEvent", 2));
+  std::vector<std::string> pre;
+  for (const Event& event : handler_->events()) {
+    if (event.name == "OnPreKeyEvent") {
+      EXPECT_TRUE(event.on_ui);
+      pre.push_back(event.detail);
+    }
+  }
+  // Key down, then key up: Windows key code 'Q', Ctrl held.
+  const std::string ctrl = std::to_string(EVENTFLAG_CONTROL_DOWN);
+  EXPECT_EQ(pre, (std::vector<std::string>{
+                     std::to_string(KEYEVENT_RAWKEYDOWN) + " 81 " + ctrl,
+                     std::to_string(KEYEVENT_KEYUP) + " 81 " + ctrl}));
+
+  // A consumed key goes no further.
+  handler_->consume_pre_key = true;
+  const int key_events = handler_->Count("OnKeyEvent");
+  ASSERT_TRUE(cef_test::PressKey(browser, GDK_KEY_a));
+  ASSERT_TRUE(handler_->WaitFor("OnPreKeyEvent", 4));
+  cef_test::WaitUntil([]() { return false; }, 100);
+  EXPECT_EQ(handler_->Count("OnKeyEvent"), key_events);
+}
+
 TEST_F(BrowserLifeTest, SnapshotWritesAPngOfTheRenderedPage) {
   server_.AddFile("/red.html",
                   "<html><body style='margin:0;background:#c00'>"

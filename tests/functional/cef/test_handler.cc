@@ -94,6 +94,31 @@ void TestHandler::OnTitleChange(CefRefPtr<CefBrowser> browser,
     title_change(browser, title);
 }
 
+namespace {
+
+std::string KeyDetail(const CefKeyEvent& event) {
+  return std::to_string(event.type) + " " +
+         std::to_string(event.windows_key_code) + " " +
+         std::to_string(event.modifiers);
+}
+
+}  // namespace
+
+bool TestHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
+                                const CefKeyEvent& event,
+                                CefEventHandle os_event,
+                                bool* is_keyboard_shortcut) {
+  Record("OnPreKeyEvent", KeyDetail(event));
+  return consume_pre_key;
+}
+
+bool TestHandler::OnKeyEvent(CefRefPtr<CefBrowser> browser,
+                             const CefKeyEvent& event,
+                             CefEventHandle os_event) {
+  Record("OnKeyEvent", KeyDetail(event));
+  return false;
+}
+
 bool TestHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser,
                                 CefRefPtr<CefFrame> frame,
                                 const CefString& target_url,

@@ -65,6 +65,7 @@ class TestHandler : public CefClient,
   std::function<void(CefRefPtr<CefContextMenuParams>, CefRefPtr<CefMenuModel>)>
       context_menu;
   std::function<void(CefRefPtr<CefBrowser>, const std::string&)> title_change;
+  bool consume_pre_key = false;
 
   // Browsers of this client that are alive (after OnAfterCreated, before
   // OnBeforeClose).
@@ -88,6 +89,14 @@ class TestHandler : public CefClient,
   // CefDisplayHandler methods:
   void OnTitleChange(CefRefPtr<CefBrowser> browser,
                      const CefString& title) override;
+  // CefKeyboardHandler methods:
+  bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
+                     const CefKeyEvent& event,
+                     CefEventHandle os_event,
+                     bool* is_keyboard_shortcut) override;
+  bool OnKeyEvent(CefRefPtr<CefBrowser> browser,
+                  const CefKeyEvent& event,
+                  CefEventHandle os_event) override;
   // CefLifeSpanHandler methods:
   bool OnBeforePopup(CefRefPtr<CefBrowser> browser,
                      CefRefPtr<CefFrame> frame,
