@@ -141,8 +141,7 @@ bool CefInitialize(const CefMainArgs& args,
     command_line->InitFromArgv(argc, argv);
   if (application) {
     application->OnBeforeCommandLineProcessing(CefString(), command_line);
-    application->OnRegisterCustomSchemes(
-        cef_internal::CreateSchemeRegistrar());
+    application->OnRegisterCustomSchemes(cef_internal::CreateSchemeRegistrar());
   }
   cef_internal::StartBrowserThreads();
 

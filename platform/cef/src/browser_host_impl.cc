@@ -39,9 +39,9 @@ CefRefPtr<CefBrowserHostImpl> CefBrowserHostImpl::Create(
                                                                 TRUE);
   if (settings.javascript == STATE_DISABLED)
     webkit_settings_set_enable_javascript(web_settings, FALSE);
-  GtkWidget* view = GTK_WIDGET(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", cef_internal::GetWebContext(),
-      "settings", web_settings, nullptr));
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                            cef_internal::GetWebContext(),
+                                            "settings", web_settings, nullptr));
   g_object_unref(web_settings);
   gtk_container_add(GTK_CONTAINER(window), view);
 

@@ -79,8 +79,8 @@ TEST_F(BrowserLifeTest, TitlesReachTheHandlerAndTheWindowTitleIsTheClients) {
   // The client sets the GTK window's title itself, as the launcher does.
   handler_->title_change = [](CefRefPtr<CefBrowser> browser,
                               const std::string& title) {
-    gtk_window_set_title(
-        GTK_WINDOW(browser->GetHost()->GetWindowHandle()), title.c_str());
+    gtk_window_set_title(GTK_WINDOW(browser->GetHost()->GetWindowHandle()),
+                         title.c_str());
   };
   CefRefPtr<CefBrowser> browser =
       handler_->CreateBrowser(server_.Url("/first.html"));
@@ -205,11 +205,10 @@ TEST_F(BrowserLifeTest, BeforeUnloadRunsOnNormalCloseOnly) {
   browser->GetHost()->CloseBrowser(false);
   ASSERT_TRUE(handler_->WaitFor("OnBeforeClose"));
   auto names = handler_->Names();
-  auto unloaded = std::find_if(handler_->events().begin(),
-                               handler_->events().end(), [](const Event& e) {
-                                 return e.name == "OnTitleChange" &&
-                                        e.detail == "unloaded";
-                               });
+  auto unloaded = std::find_if(
+      handler_->events().begin(), handler_->events().end(), [](const Event& e) {
+        return e.name == "OnTitleChange" && e.detail == "unloaded";
+      });
   // The title change may not reach the browser before the page is gone;
   // when it does, it comes before DoClose.
   if (unloaded != handler_->events().end()) {

@@ -35,9 +35,8 @@ class PageFactory : public CefSchemeHandlerFactory {
       return nullptr;
     std::string body = it->second;
     return new CefStreamResourceHandler(
-        "text/html",
-        CefStreamReader::CreateForData(const_cast<char*>(body.data()),
-                                       body.size()));
+        "text/html", CefStreamReader::CreateForData(
+                         const_cast<char*>(body.data()), body.size()));
   }
 
  private:

@@ -45,9 +45,8 @@ void TestHandler::Record(const std::string& name, const std::string& detail) {
     return;
   }
   CefRefPtr<TestHandler> self(this);
-  CefPostTask(TID_UI, base::Bind([self, event]() {
-                self->events_.push_back(event);
-              }));
+  CefPostTask(TID_UI,
+              base::Bind([self, event]() { self->events_.push_back(event); }));
 }
 
 std::vector<std::string> TestHandler::Names() const {
@@ -119,17 +118,18 @@ bool TestHandler::OnKeyEvent(CefRefPtr<CefBrowser> browser,
   return false;
 }
 
-bool TestHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser,
-                                CefRefPtr<CefFrame> frame,
-                                const CefString& target_url,
-                                const CefString& target_frame_name,
-                                cef_window_open_disposition_t target_disposition,
-                                bool user_gesture,
-                                const CefPopupFeatures& popupFeatures,
-                                CefWindowInfo& windowInfo,
-                                CefRefPtr<CefClient>& client,
-                                CefBrowserSettings& settings,
-                                bool* no_javascript_access) {
+bool TestHandler::OnBeforePopup(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    const CefString& target_url,
+    const CefString& target_frame_name,
+    cef_window_open_disposition_t target_disposition,
+    bool user_gesture,
+    const CefPopupFeatures& popupFeatures,
+    CefWindowInfo& windowInfo,
+    CefRefPtr<CefClient>& client,
+    CefBrowserSettings& settings,
+    bool* no_javascript_access) {
   Record("OnBeforePopup", target_url);
   windowInfo.width = 320;
   windowInfo.height = 240;
@@ -166,8 +166,8 @@ void TestHandler::OnLoadError(CefRefPtr<CefBrowser> browser,
                               ErrorCode errorCode,
                               const CefString& errorText,
                               const CefString& failedUrl) {
-  Record("OnLoadError", std::to_string(errorCode) + " " +
-                            errorText.ToString() + " " + failedUrl.ToString());
+  Record("OnLoadError", std::to_string(errorCode) + " " + errorText.ToString() +
+                            " " + failedUrl.ToString());
   if (load_error)
     load_error(browser, frame, errorCode, errorText, failedUrl);
 }
@@ -180,11 +180,12 @@ bool TestHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
   return before_browse ? before_browse(request->GetURL()) : false;
 }
 
-bool TestHandler::OnOpenURLFromTab(CefRefPtr<CefBrowser> browser,
-                                   CefRefPtr<CefFrame> frame,
-                                   const CefString& target_url,
-                                   cef_window_open_disposition_t target_disposition,
-                                   bool user_gesture) {
+bool TestHandler::OnOpenURLFromTab(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    const CefString& target_url,
+    cef_window_open_disposition_t target_disposition,
+    bool user_gesture) {
   Record("OnOpenURLFromTab", target_url);
   return open_url_from_tab ? open_url_from_tab(target_url) : true;
 }

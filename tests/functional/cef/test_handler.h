@@ -56,11 +56,14 @@ class TestHandler : public CefClient,
 
   // Steering, set by tests before the event.
   bool do_close_result = false;
-  std::function<bool(const std::string& url)> before_popup;  // true cancels
+  std::function<bool(const std::string& url)> before_popup;   // true cancels
   std::function<bool(const std::string& url)> before_browse;  // true cancels
   std::function<bool(const std::string& url)> open_url_from_tab;
-  std::function<void(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int code,
-                     const std::string& text, const std::string& url)>
+  std::function<void(CefRefPtr<CefBrowser>,
+                     CefRefPtr<CefFrame>,
+                     int code,
+                     const std::string& text,
+                     const std::string& url)>
       load_error;
   std::function<void(CefRefPtr<CefContextMenuParams>, CefRefPtr<CefMenuModel>)>
       context_menu;

@@ -69,7 +69,9 @@ bool ClickAt(CefRefPtr<CefBrowser> browser,
 
 // A real key press and release of GDK key value `keyval` ("a" is 0x61) in
 // the window, with `modifiers` as for ClickAt.
-bool PressKey(CefRefPtr<CefBrowser> browser, unsigned keyval, int modifiers = 0);
+bool PressKey(CefRefPtr<CefBrowser> browser,
+              unsigned keyval,
+              int modifiers = 0);
 
 // Opens a context menu on the page as if clicked on something with
 // `type_flags` (cef_context_menu_type_flags_t), holding the engine's
