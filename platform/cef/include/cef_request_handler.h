@@ -13,8 +13,6 @@
 #include "include/internal/cef_types_net.h"
 #include "include/internal/cef_types_resource.h"
 
-class CefFrame;
-
 // Answers an asynchronous OnBeforeResourceLoad or OnQuotaRequest. Callable
 // from any thread; only the first call counts. Releasing it unanswered
 // cancels the request.

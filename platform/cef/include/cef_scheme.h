@@ -9,8 +9,6 @@
 #include "include/cef_request.h"
 #include "include/cef_resource_handler.h"
 
-class CefFrame;
-
 // Handed to CefApp::OnRegisterCustomSchemes in every process, before any URL
 // is handled; valid only during that call.
 class CefSchemeRegistrar : public virtual CefBase {

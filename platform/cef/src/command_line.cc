@@ -123,6 +123,13 @@ struct CommandLineData {
   }
 };
 
+std::vector<std::string> WordsFromArgv(int argc, const char* const* argv) {
+  std::vector<std::string> words;
+  for (int i = 0; i < argc && argv; ++i)
+    words.push_back(argv[i] ? argv[i] : "");
+  return words;
+}
+
 std::mutex& GlobalMutex() {
   static std::mutex* mutex = new std::mutex();
   return *mutex;
@@ -164,9 +171,7 @@ class CefCommandLineImpl : public CefCommandLine {
   }
 
   void InitFromArgv(int argc, const char* const* argv) override {
-    std::vector<std::string> words;
-    for (int i = 0; i < argc && argv; ++i)
-      words.push_back(argv[i] ? argv[i] : "");
+    std::vector<std::string> words = WordsFromArgv(argc, argv);
     std::lock_guard<std::mutex> lock(mutex_);
     if (CanModify())
       data_.InitFromWords(words);
@@ -299,9 +304,7 @@ class CefCommandLineImpl : public CefCommandLine {
 namespace cef_internal {
 
 void InitGlobalCommandLine(int argc, const char* const* argv) {
-  std::vector<std::string> words;
-  for (int i = 0; i < argc && argv; ++i)
-    words.push_back(argv[i] ? argv[i] : "");
+  std::vector<std::string> words = WordsFromArgv(argc, argv);
   std::lock_guard<std::mutex> lock(GlobalMutex());
   if (!GlobalData())
     GlobalData() = new CommandLineData();

@@ -8,7 +8,7 @@
 
 #include <locale.h>
 
-#include "include/cef_parser.h"
+#include "include/internal/cef_types.h"
 #include "src/json_unicode.h"
 #include "src/values_impl.h"
 
@@ -177,60 +177,68 @@ class Reader {
     return node;
   }
 
-  // After a separator: true when the container closes here, which needs the
-  // trailing-comma option.
-  bool ClosesAfterComma(char close, bool* failed) {
-    if (Peek() != close)
+  // After an element of a list or dictionary: consumes the "," before the
+  // next element, or the closing `close` (after a "," only with the
+  // trailing-comma option). Sets `*closed` when the container has ended.
+  bool EndElement(char close, bool* closed) {
+    SkipWhitespace();
+    if (Peek() == ',') {
+      ++pos_;
+      SkipWhitespace();
+      if (Peek() != close)
+        return true;
+      if (!allow_trailing_commas_) {
+        Fail(JSON_TRAILING_COMMA, pos_);
+        return false;
+      }
+    } else if (Peek() != close) {
+      Fail(JSON_SYNTAX_ERROR, pos_);
       return false;
-    if (!allow_trailing_commas_) {
-      Fail(JSON_TRAILING_COMMA, pos_);
-      *failed = true;
+    }
+    ++pos_;
+    *closed = true;
+    return true;
+  }
+
+  // Starts a list or dictionary at its opening bracket; false when it would
+  // nest too deep. Sets `*closed` when it is empty.
+  bool BeginContainer(int depth, char close, bool* closed) {
+    if (depth > kMaxDepth) {
+      Fail(JSON_TOO_MUCH_NESTING, pos_);
+      return false;
+    }
+    ++pos_;
+    SkipWhitespace();
+    if (Peek() == close) {
+      ++pos_;
+      *closed = true;
     }
     return true;
   }
 
   std::unique_ptr<Node> ParseList(int depth) {
-    if (depth > kMaxDepth) {
-      Fail(JSON_TOO_MUCH_NESTING, pos_);
+    bool closed = false;
+    if (!BeginContainer(depth, ']', &closed))
       return nullptr;
-    }
-    ++pos_;
     auto list = std::make_unique<Node>(VTYPE_LIST);
-    SkipWhitespace();
-    while (Peek() != ']') {
+    while (!closed) {
       std::unique_ptr<Node> item = ParseValue(depth);
       if (!item)
         return nullptr;
       item->parent = list.get();
       list->list_value.push_back(std::move(item));
-      SkipWhitespace();
-      if (Peek() == ',') {
-        ++pos_;
-        SkipWhitespace();
-        bool failed = false;
-        if (ClosesAfterComma(']', &failed)) {
-          if (failed)
-            return nullptr;
-          break;
-        }
-      } else if (Peek() != ']') {
-        Fail(JSON_SYNTAX_ERROR, pos_);
+      if (!EndElement(']', &closed))
         return nullptr;
-      }
     }
-    ++pos_;
     return list;
   }
 
   std::unique_ptr<Node> ParseDictionary(int depth) {
-    if (depth > kMaxDepth) {
-      Fail(JSON_TOO_MUCH_NESTING, pos_);
+    bool closed = false;
+    if (!BeginContainer(depth, '}', &closed))
       return nullptr;
-    }
-    ++pos_;
     auto dict = std::make_unique<Node>(VTYPE_DICTIONARY);
-    SkipWhitespace();
-    while (Peek() != '}') {
+    while (!closed) {
       if (Peek() != '"') {
         Fail(JSON_UNQUOTED_DICTIONARY_KEY, pos_);
         return nullptr;
@@ -251,22 +259,9 @@ class Reader {
       value->parent = dict.get();
       // A repeated key replaces the earlier value.
       dict->dict_value[key] = std::move(value);
-      SkipWhitespace();
-      if (Peek() == ',') {
-        ++pos_;
-        SkipWhitespace();
-        bool failed = false;
-        if (ClosesAfterComma('}', &failed)) {
-          if (failed)
-            return nullptr;
-          break;
-        }
-      } else if (Peek() != '}') {
-        Fail(JSON_SYNTAX_ERROR, pos_);
+      if (!EndElement('}', &closed))
         return nullptr;
-      }
     }
-    ++pos_;
     return dict;
   }
 
@@ -519,25 +514,3 @@ JsonReadResult ReadJson(const std::string& utf8, int options) {
 }
 
 }  // namespace cef_internal
-
-CefRefPtr<CefValue> CefParseJSON(const CefString& json_string,
-                                 cef_json_parser_options_t options) {
-  cef_json_parser_error_t code;
-  CefString message;
-  return CefParseJSONAndReturnError(json_string, options, code, message);
-}
-
-CefRefPtr<CefValue> CefParseJSONAndReturnError(
-    const CefString& json_string,
-    cef_json_parser_options_t options,
-    cef_json_parser_error_t& error_code_out,
-    CefString& error_msg_out) {
-  cef_internal::JsonReadResult result =
-      cef_internal::ReadJson(json_string.ToString(), options);
-  error_code_out = result.error;
-  error_msg_out = result.message;
-  if (!result.root)
-    return nullptr;
-  return new CefValueImpl(
-      cef_values::NodeRef::Owning(std::move(result.root), false));
-}

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "include/cef_parser.h"
+#include "include/internal/cef_string.h"
+#include "include/internal/cef_types.h"
 #include "src/json_unicode.h"
-#include "src/values_impl.h"
+#include "src/values_node.h"
 
 using cef_values::Node;
 
@@ -246,14 +247,3 @@ bool WriteJson(const Node& node, int options, std::string* out) {
 }
 
 }  // namespace cef_internal
-
-CefString CefWriteJSON(CefRefPtr<CefValue> node,
-                       cef_json_writer_options_t options) {
-  const Node* root = cef_values::NodeOf<CefValueImpl>(node);
-  if (!root)
-    return CefString();
-  std::string json;
-  if (!cef_internal::WriteJson(*root, options, &json))
-    return CefString();
-  return CefString(json);
-}

@@ -1,5 +1,6 @@
 #include "src/origin_whitelist.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -21,8 +22,8 @@ Whitelist& GetWhitelist() {
   return *whitelist;
 }
 
-bool operator==(const CrossOriginWhitelistEntry& a,
-                const CrossOriginWhitelistEntry& b) {
+bool SameEntry(const CrossOriginWhitelistEntry& a,
+               const CrossOriginWhitelistEntry& b) {
   return a.source_origin == b.source_origin &&
          a.target_protocol == b.target_protocol &&
          a.target_domain == b.target_domain &&
@@ -89,33 +90,18 @@ void SetCrossOriginWhitelistObserver(std::function<void()> observer) {
 
 }  // namespace cef_internal
 
-bool CefAddCrossOriginWhitelistEntry(const CefString& source_origin,
-                                     const CefString& target_protocol,
-                                     const CefString& target_domain,
-                                     bool allow_target_subdomains) {
-  using namespace cef_internal;
-  CrossOriginWhitelistEntry entry;
-  if (!MakeEntry(source_origin, target_protocol, target_domain,
-                 allow_target_subdomains, &entry)) {
-    return false;
-  }
-  {
-    Whitelist& whitelist = GetWhitelist();
-    std::lock_guard<std::mutex> guard(whitelist.lock);
-    for (const CrossOriginWhitelistEntry& existing : whitelist.entries) {
-      if (existing == entry)
-        return true;
-    }
-    whitelist.entries.push_back(entry);
-  }
-  NotifyChanged();
-  return true;
-}
+namespace {
 
-bool CefRemoveCrossOriginWhitelistEntry(const CefString& source_origin,
-                                        const CefString& target_protocol,
-                                        const CefString& target_domain,
-                                        bool allow_target_subdomains) {
+enum class Change { kAdd, kRemove };
+
+// Adds or removes the entry the arguments describe. Returns false for
+// invalid arguments and for the removal of an entry that is not there;
+// adding an entry that exists already succeeds and changes nothing.
+bool ChangeEntry(Change change,
+                 const CefString& source_origin,
+                 const CefString& target_protocol,
+                 const CefString& target_domain,
+                 bool allow_target_subdomains) {
   using namespace cef_internal;
   CrossOriginWhitelistEntry entry;
   if (!MakeEntry(source_origin, target_protocol, target_domain,
@@ -126,15 +112,40 @@ bool CefRemoveCrossOriginWhitelistEntry(const CefString& source_origin,
     Whitelist& whitelist = GetWhitelist();
     std::lock_guard<std::mutex> guard(whitelist.lock);
     auto& entries = whitelist.entries;
-    auto it = entries.begin();
-    while (it != entries.end() && !(*it == entry))
-      ++it;
-    if (it == entries.end())
-      return false;
-    entries.erase(it);
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&entry](const CrossOriginWhitelistEntry& existing) {
+                             return SameEntry(existing, entry);
+                           });
+    if (change == Change::kAdd) {
+      if (it != entries.end())
+        return true;
+      entries.push_back(entry);
+    } else {
+      if (it == entries.end())
+        return false;
+      entries.erase(it);
+    }
   }
   NotifyChanged();
   return true;
+}
+
+}  // namespace
+
+bool CefAddCrossOriginWhitelistEntry(const CefString& source_origin,
+                                     const CefString& target_protocol,
+                                     const CefString& target_domain,
+                                     bool allow_target_subdomains) {
+  return ChangeEntry(Change::kAdd, source_origin, target_protocol,
+                     target_domain, allow_target_subdomains);
+}
+
+bool CefRemoveCrossOriginWhitelistEntry(const CefString& source_origin,
+                                        const CefString& target_protocol,
+                                        const CefString& target_domain,
+                                        bool allow_target_subdomains) {
+  return ChangeEntry(Change::kRemove, source_origin, target_protocol,
+                     target_domain, allow_target_subdomains);
 }
 
 bool CefClearCrossOriginWhitelist() {

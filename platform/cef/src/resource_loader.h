@@ -26,8 +26,6 @@
 #include "include/internal/cef_types.h"
 #include "include/internal/cef_types_net.h"
 
-class CefFrame;
-
 namespace cef_internal {
 
 // Failure codes given to ResourceLoadDelegate::OnFailed (cef_errorcode_t).

@@ -50,6 +50,10 @@ void TouchRef(CefRefPtr<Counted> counted) {
   counted->Touch();
 }
 
+int Twice(int value) noexcept {
+  return 2 * value;
+}
+
 std::string Join3(const std::string& a, const std::string& b, int c) {
   return a + b + std::to_string(c);
 }
@@ -168,6 +172,11 @@ TEST(BindTest, PartialApplication) {
   const Counted* const_raw = counted.get();
   base::Callback<int(int, int)> add = base::Bind(&Counted::Add, const_raw);
   EXPECT_EQ(3, add.Run(1, 2));
+
+  EXPECT_EQ(8, base::Bind(&Twice, 4).Run());
+  EXPECT_EQ(9, base::Bind([](int v) noexcept { return v * v; }, 3).Run());
+  base::Callback<std::string()> rebound = base::Bind(two, 4);
+  EXPECT_EQ("ab4", rebound.Run());
 
   int base_value = 10;
   base::Callback<int(int, int)> lambda = base::Bind(

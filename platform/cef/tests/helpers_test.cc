@@ -1,6 +1,7 @@
 // Contract of the deletion traits of cef_helpers.h.
 
 #include <atomic>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "include/base/cef_bind.h"
@@ -14,6 +15,7 @@ namespace {
 struct Deletion {
   std::atomic<bool> deleted{false};
   std::atomic<bool> on_io{false};
+  std::thread::id deleted_by;  // Written before `deleted`.
 };
 
 // Owned by IO, as the resource manager is.
@@ -27,16 +29,16 @@ class IOOwned
   friend class base::RefCountedThreadSafe<IOOwned, CefDeleteOnIOThread>;
   ~IOOwned() {
     deletion_->on_io = CefCurrentlyOn(TID_IO);
+    deletion_->deleted_by = std::this_thread::get_id();
     deletion_->deleted = true;
   }
   Deletion* deletion_;
 };
 
 void DropOnThisThread(scoped_refptr<IOOwned>* ref,
-                      Deletion* deletion,
-                      bool* deleted_at_once) {
+                      std::thread::id* dropped_by) {
+  *dropped_by = std::this_thread::get_id();
   *ref = nullptr;
-  *deleted_at_once = deletion->deleted;
 }
 
 TEST(HelpersTest, DeleteOnIOThread) {
@@ -46,15 +48,15 @@ TEST(HelpersTest, DeleteOnIOThread) {
     SCOPED_TRACE(thread);
     Deletion deletion;
     scoped_refptr<IOOwned> ref = new IOOwned(&deletion);
-    bool deleted_at_once = false;
-    ASSERT_TRUE(CefPostTask(thread, base::Bind(&DropOnThisThread, &ref,
-                                               &deletion, &deleted_at_once)));
+    std::thread::id dropped_by;
+    ASSERT_TRUE(
+        CefPostTask(thread, base::Bind(&DropOnThisThread, &ref, &dropped_by)));
     ASSERT_TRUE(cef_test::FlushThread(thread));
     ASSERT_TRUE(cef_test::FlushThread(TID_IO));
     EXPECT_TRUE(deletion.deleted);
     EXPECT_TRUE(deletion.on_io);
-    // Only on IO itself is the delete immediate.
-    EXPECT_EQ(thread == TID_IO, deleted_at_once);
+    // Only on IO itself is the delete done by the dropping call.
+    EXPECT_EQ(thread == TID_IO, deletion.deleted_by == dropped_by);
   }
 }
 

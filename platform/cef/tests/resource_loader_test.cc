@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "include/cef_frame.h"
@@ -556,11 +557,17 @@ TEST_F(ResourceLoaderTest, CancelBeforeTheLoadStartsAsksNobody) {
   factory->handlers.push_back(NewHandler());
   CefRegisterSchemeHandlerFactory("orvanti", "", factory);
   CefRefPtr<RecordingDelegate> delegate = new RecordingDelegate(&log_);
+  // IO is held until both the start and the cancel have been posted.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ASSERT_TRUE(
+      cef_internal::PostOnceTask(TID_IO, [released] { released.wait(); }));
   scoped_refptr<ResourceLoader> loader = ResourceLoader::Start(
       new ScriptedRequestHandler(&log_), nullptr, nullptr,
       cef_internal::CreateResourceRequest("orvanti://launcher/", "GET", {}),
       delegate);
   loader->Cancel();
+  release.set_value();
   ASSERT_TRUE(cef_test::FlushThread(TID_IO));
   EXPECT_EQ(std::vector<std::string>{"load_complete:3/0"}, log_.Get());
   EXPECT_FALSE(delegate->done);

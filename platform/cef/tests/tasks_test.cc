@@ -108,28 +108,18 @@ TEST_F(BrowserThreadsTest, RunsAndReleasesOnTheTargetThread) {
 // A bound CefRefPtr lives as long as the task, and goes with it on the
 // thread that ran it.
 TEST_F(BrowserThreadsTest, BoundValuesReleasedWithTheTask) {
-  class Tracked : public CefBase {
-   public:
-    Tracked(TaskRecord* record, CefThreadId thread)
-        : record_(record), thread_(thread) {}
-    ~Tracked() override {
-      record_->released_on_own_thread = CefCurrentlyOn(thread_);
-      record_->released = true;
-    }
-    void Use() { record_->ran = !record_->released; }
-
-   private:
-    TaskRecord* record_;
-    CefThreadId thread_;
-    IMPLEMENT_REFCOUNTING(Tracked);
-  };
   for (CefThreadId thread : kThreads) {
     SCOPED_TRACE(thread);
     TaskRecord record;
     ASSERT_TRUE(CefPostTask(
-        thread, base::Bind([](CefRefPtr<Tracked> tracked) { tracked->Use(); },
-                           CefRefPtr<Tracked>(new Tracked(&record, thread)))));
-    EXPECT_FALSE(record.released);
+        thread,
+        base::Bind(
+            [](CefRefPtr<RecordingTask> task) { task->Execute(); },
+            CefRefPtr<RecordingTask>(new RecordingTask(&record, thread)))));
+    // Held while queued (UI runs nothing until its context is iterated).
+    if (thread == TID_UI) {
+      EXPECT_FALSE(record.released);
+    }
     Flush(thread);
     EXPECT_TRUE(record.ran);
     EXPECT_TRUE(record.released);

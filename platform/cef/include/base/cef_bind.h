@@ -54,6 +54,16 @@ struct FunctorTraits<R (C::*)(P...) const> {
   static constexpr bool kIsMethod = true;
 };
 
+// noexcept functions bind like the others.
+template <typename R, typename... P>
+struct FunctorTraits<R (*)(P...) noexcept> : FunctorTraits<R (*)(P...)> {};
+template <typename R, typename C, typename... P>
+struct FunctorTraits<R (C::*)(P...) noexcept> : FunctorTraits<R (C::*)(P...)> {
+};
+template <typename R, typename C, typename... P>
+struct FunctorTraits<R (C::*)(P...) const noexcept>
+    : FunctorTraits<R (C::*)(P...) const> {};
+
 template <typename Sig>
 struct CallOperatorSignature;
 template <typename R, typename C, typename... P>
@@ -64,6 +74,14 @@ template <typename R, typename C, typename... P>
 struct CallOperatorSignature<R (C::*)(P...) const> {
   typedef R RunType(P...);
 };
+template <typename R, typename C, typename... P>
+struct CallOperatorSignature<R (C::*)(P...) noexcept> {
+  typedef R RunType(P...);
+};
+template <typename R, typename C, typename... P>
+struct CallOperatorSignature<R (C::*)(P...) const noexcept> {
+  typedef R RunType(P...);
+};
 
 // Lambdas and other objects with one, non-template operator().
 template <typename F>
@@ -72,6 +90,22 @@ struct FunctorTraits<F, std::void_t<decltype(&F::operator())>> {
       typename CallOperatorSignature<decltype(&F::operator())>::RunType RunType;
   static constexpr bool kIsMethod = false;
 };
+
+// A callback can be bound again, with more of its arguments.
+template <typename R, typename... P>
+struct FunctorTraits<Callback<R(P...)>> {
+  typedef R RunType(P...);
+  static constexpr bool kIsMethod = false;
+};
+
+template <typename F, typename... A>
+decltype(auto) InvokeFunctor(const F& functor, A&&... args) {
+  return std::invoke(functor, std::forward<A>(args)...);
+}
+template <typename R, typename... P, typename... A>
+R InvokeFunctor(const Callback<R(P...)>& callback, A&&... args) {
+  return callback.Run(std::forward<A>(args)...);
+}
 
 // The signature left once the first K parameters are bound.
 template <size_t K, typename Sig, typename Seq>
@@ -175,8 +209,8 @@ class BindState<Functor, R(Args...), Stored...>
       return InvokeMethod(std::make_index_sequence<kAfterReceiver>(),
                           std::forward<Args>(args)...);
     } else {
-      return std::invoke(functor_, Unwrap(std::get<I>(bound_))...,
-                         std::forward<Args>(args)...);
+      return InvokeFunctor(functor_, Unwrap(std::get<I>(bound_))...,
+                           std::forward<Args>(args)...);
     }
   }
 

@@ -16,15 +16,17 @@
 #include "include/cef_resource_handler.h"
 #include "include/wrapper/cef_helpers.h"
 
-class CefFrame;
-
-// Constructed on the UI thread; everything else runs on the IO thread, where
-// the manager is also deleted (with its providers). Requests are offered to
+// Constructed on the UI thread; its work happens on the IO thread, where the
+// manager is also deleted (with its providers). Requests are offered to
 // the providers by ascending order; providers of equal order in the order
 // they were added.
 class CefResourceManager
     : public base::RefCountedThreadSafe<CefResourceManager,
                                         CefDeleteOnIOThread> {
+ private:
+  // A request on its way through the providers.
+  class RequestState;
+
  public:
   // Maps a request URL to the URL the providers see. The default removes the
   // query and the fragment.
@@ -42,8 +44,6 @@ class CefResourceManager
     UrlFilter url_filter_;
     MimeTypeResolver mime_type_resolver_;
   };
-
-  class RequestState;
 
   // One request as a provider sees it. Deleted on the IO thread.
   class Request
