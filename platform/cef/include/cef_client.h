@@ -49,9 +49,10 @@ class CefClient : public virtual CefBase {
   virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }
 
   // Called on UI for a message from a renderer; true when it was handled.
-  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
-                                        CefProcessId source_process,
-                                        CefRefPtr<CefProcessMessage> message) {
+  virtual bool OnProcessMessageReceived(
+      CefRefPtr<CefBrowser> /*browser*/,
+      CefProcessId /*source_process*/,
+      CefRefPtr<CefProcessMessage> /*message*/) {
     return false;
   }
 };

@@ -71,7 +71,7 @@ bool CefBrowserHost::CreateBrowser(
     CefRefPtr<CefClient> client,
     const CefString& url,
     const CefBrowserSettings& settings,
-    CefRefPtr<CefRequestContext> request_context) {
+    CefRefPtr<CefRequestContext> /*request_context*/) {
   if (!cef_internal::IsContextInitialized())
     return false;
   CefWindowInfo info = windowInfo;
@@ -89,7 +89,7 @@ CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(
     CefRefPtr<CefClient> client,
     const CefString& url,
     const CefBrowserSettings& settings,
-    CefRefPtr<CefRequestContext> request_context) {
+    CefRefPtr<CefRequestContext> /*request_context*/) {
   if (!cef_internal::IsContextInitialized() || !cef_internal::IsMainThread()) {
     LOG(ERROR) << "CreateBrowserSync needs the UI thread of a live context";
     return nullptr;

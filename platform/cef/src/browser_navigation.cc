@@ -33,7 +33,7 @@ bool IsOpenElsewhere(WebKitNavigationAction* action) {
          (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK);
 }
 
-gboolean OnDecidePolicy(WebKitWebView* view,
+gboolean OnDecidePolicy(WebKitWebView* /*view*/,
                         WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type,
                         gpointer data) {

@@ -63,8 +63,8 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   }
 }
 
-gboolean OnLoadFailed(WebKitWebView* view,
-                      WebKitLoadEvent event,
+gboolean OnLoadFailed(WebKitWebView* /*view*/,
+                      WebKitLoadEvent /*event*/,
                       gchar* failing_uri,
                       GError* error,
                       gpointer data) {
@@ -82,7 +82,7 @@ gboolean OnLoadFailed(WebKitWebView* view,
   return browser->alternate_loaded() ? TRUE : FALSE;
 }
 
-gboolean OnLoadFailedWithTlsErrors(WebKitWebView* view,
+gboolean OnLoadFailedWithTlsErrors(WebKitWebView* /*view*/,
                                    gchar* failing_uri,
                                    GTlsCertificate*,
                                    GTlsCertificateFlags,

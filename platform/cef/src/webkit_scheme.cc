@@ -49,6 +49,8 @@ void FinishWithError(WebKitURISchemeRequest* request, int error_code) {
 // Streams one load's answer to the engine: the response is handed over on
 // UI with the read end of a socket pair, and the body is written to the
 // other end on IO as it arrives. A body that fails part-way ends short.
+// Writes block IO while the socket is full; the engine drains it from the
+// UI loop, which never waits for IO.
 class SchemeDelegate : public ResourceLoadDelegate {
  public:
   explicit SchemeDelegate(WebKitURISchemeRequest* request)

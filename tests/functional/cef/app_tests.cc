@@ -26,7 +26,7 @@ class CountingApp : public CefApp, public CefBrowserProcessHandler {
   }
   void OnBeforeCommandLineProcessing(
       const CefString& process_type,
-      CefRefPtr<CefCommandLine> command_line) override {
+      CefRefPtr<CefCommandLine> /*command_line*/) override {
     ++command_line_seen;
     process_type_was_empty = process_type.empty();
   }

@@ -289,7 +289,7 @@ namespace {
 
 TEST_F(NavigationTest, RightClickReachesOnBeforeContextMenu) {
   CefRefPtr<CefBrowser> browser = OpenA();
-  handler_->context_menu = [](CefRefPtr<CefContextMenuParams> params,
+  handler_->context_menu = [](CefRefPtr<CefContextMenuParams> /*params*/,
                               CefRefPtr<CefMenuModel> model) {
     EXPECT_GT(model->GetCount(), 0);
     model->Clear();

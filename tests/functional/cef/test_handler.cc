@@ -77,8 +77,8 @@ bool TestHandler::WaitForTitle(const std::string& title) {
       kTimeoutMs);
 }
 
-void TestHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
-                                      CefRefPtr<CefFrame> frame,
+void TestHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser> /*browser*/,
+                                      CefRefPtr<CefFrame> /*frame*/,
                                       CefRefPtr<CefContextMenuParams> params,
                                       CefRefPtr<CefMenuModel> model) {
   Record("OnBeforeContextMenu", std::to_string(params->GetTypeFlags()));
@@ -103,33 +103,33 @@ std::string KeyDetail(const CefKeyEvent& event) {
 
 }  // namespace
 
-bool TestHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
+bool TestHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> /*browser*/,
                                 const CefKeyEvent& event,
-                                CefEventHandle os_event,
-                                bool* is_keyboard_shortcut) {
+                                CefEventHandle /*os_event*/,
+                                bool* /*is_keyboard_shortcut*/) {
   Record("OnPreKeyEvent", KeyDetail(event));
   return consume_pre_key;
 }
 
-bool TestHandler::OnKeyEvent(CefRefPtr<CefBrowser> browser,
+bool TestHandler::OnKeyEvent(CefRefPtr<CefBrowser> /*browser*/,
                              const CefKeyEvent& event,
-                             CefEventHandle os_event) {
+                             CefEventHandle /*os_event*/) {
   Record("OnKeyEvent", KeyDetail(event));
   return false;
 }
 
 bool TestHandler::OnBeforePopup(
-    CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefFrame> /*frame*/,
     const CefString& target_url,
-    const CefString& target_frame_name,
-    cef_window_open_disposition_t target_disposition,
-    bool user_gesture,
-    const CefPopupFeatures& popupFeatures,
+    const CefString& /*target_frame_name*/,
+    cef_window_open_disposition_t /*target_disposition*/,
+    bool /*user_gesture*/,
+    const CefPopupFeatures& /*popupFeatures*/,
     CefWindowInfo& windowInfo,
-    CefRefPtr<CefClient>& client,
-    CefBrowserSettings& settings,
-    bool* no_javascript_access) {
+    CefRefPtr<CefClient>& /*client*/,
+    CefBrowserSettings& /*settings*/,
+    bool* /*no_javascript_access*/) {
   Record("OnBeforePopup", target_url);
   windowInfo.width = 320;
   windowInfo.height = 240;
@@ -155,8 +155,8 @@ void TestHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
                  browsers.end());
 }
 
-void TestHandler::OnLoadEnd(CefRefPtr<CefBrowser> browser,
-                            CefRefPtr<CefFrame> frame,
+void TestHandler::OnLoadEnd(CefRefPtr<CefBrowser> /*browser*/,
+                            CefRefPtr<CefFrame> /*frame*/,
                             int httpStatusCode) {
   Record("OnLoadEnd", std::to_string(httpStatusCode));
 }
@@ -172,36 +172,36 @@ void TestHandler::OnLoadError(CefRefPtr<CefBrowser> browser,
     load_error(browser, frame, errorCode, errorText, failedUrl);
 }
 
-bool TestHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
-                                 CefRefPtr<CefFrame> frame,
+bool TestHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> /*browser*/,
+                                 CefRefPtr<CefFrame> /*frame*/,
                                  CefRefPtr<CefRequest> request,
-                                 bool is_redirect) {
+                                 bool /*is_redirect*/) {
   Record("OnBeforeBrowse", request->GetURL());
   return before_browse ? before_browse(request->GetURL()) : false;
 }
 
 bool TestHandler::OnOpenURLFromTab(
-    CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefFrame> /*frame*/,
     const CefString& target_url,
-    cef_window_open_disposition_t target_disposition,
-    bool user_gesture) {
+    cef_window_open_disposition_t /*target_disposition*/,
+    bool /*user_gesture*/) {
   Record("OnOpenURLFromTab", target_url);
   return open_url_from_tab ? open_url_from_tab(target_url) : true;
 }
 
 CefRequestHandler::ReturnValue TestHandler::OnBeforeResourceLoad(
-    CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefFrame> /*frame*/,
     CefRefPtr<CefRequest> request,
-    CefRefPtr<CefRequestCallback> callback) {
+    CefRefPtr<CefRequestCallback> /*callback*/) {
   Record("OnBeforeResourceLoad", request->GetURL());
   return RV_CONTINUE;
 }
 
 CefRefPtr<CefResourceHandler> TestHandler::GetResourceHandler(
-    CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefFrame> /*frame*/,
     CefRefPtr<CefRequest> request) {
   Record("GetResourceHandler", request->GetURL());
   return nullptr;
