@@ -115,6 +115,34 @@ TEST_F(BrowserLifeTest, TitlesReachTheHandlerAndTheWindowTitleIsTheClients) {
   EXPECT_TRUE(browser->CanGoBack());
 }
 
+TEST_F(BrowserLifeTest, ALoadReportsItsStatesInOrder) {
+  CefRefPtr<CefBrowser> browser =
+      handler_->CreateBrowser(server_.Url("/first.html"));
+  ASSERT_TRUE(handler_->WaitFor("OnLoadingStateChange", 2));
+  std::vector<std::string> load;
+  for (const Event& event : handler_->events()) {
+    if (event.name.rfind("OnLoad", 0) == 0)
+      load.push_back(event.name + ":" + event.detail);
+  }
+  EXPECT_EQ(load, (std::vector<std::string>{"OnLoadingStateChange:loading",
+                                            "OnLoadStart:main", "OnLoadEnd:200",
+                                            "OnLoadingStateChange:done"}));
+}
+
+TEST_F(BrowserLifeTest, CreateBrowserOpensTheWindowLater) {
+  CefWindowInfo info;
+  info.width = 300;
+  info.height = 200;
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, handler_.get(),
+                                            server_.Url("/first.html"),
+                                            CefBrowserSettings(), nullptr));
+  EXPECT_EQ(handler_->Count("OnAfterCreated"), 0);
+  ASSERT_TRUE(handler_->WaitForTitle("First page"));
+  EXPECT_EQ(handler_->Count("OnAfterCreated"), 1);
+  ASSERT_EQ(ListWindows().size(), 1u);
+  EXPECT_EQ(ListWindows()[0].width, 300);
+}
+
 TEST_F(BrowserLifeTest, RunJavaScriptReportsValuesAndExceptions) {
   CefRefPtr<CefBrowser> browser =
       handler_->CreateBrowser(server_.Url("/first.html"));

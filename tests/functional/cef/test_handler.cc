@@ -155,6 +155,19 @@ void TestHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
                  browsers.end());
 }
 
+void TestHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> /*browser*/,
+                                       bool isLoading,
+                                       bool /*canGoBack*/,
+                                       bool /*canGoForward*/) {
+  Record("OnLoadingStateChange", isLoading ? "loading" : "done");
+}
+
+void TestHandler::OnLoadStart(CefRefPtr<CefBrowser> /*browser*/,
+                              CefRefPtr<CefFrame> frame,
+                              TransitionType /*transition_type*/) {
+  Record("OnLoadStart", frame->IsMain() ? "main" : "sub");
+}
+
 void TestHandler::OnLoadEnd(CefRefPtr<CefBrowser> /*browser*/,
                             CefRefPtr<CefFrame> /*frame*/,
                             int httpStatusCode) {
