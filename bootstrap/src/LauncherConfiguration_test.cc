@@ -5,9 +5,9 @@
 #include "JsonParser.h"
 #include "LogFile.h"
 #include "Settings.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "content_server.h"
-#include "osx/PlatformOSX.h"
 
 namespace {
 
@@ -18,30 +18,12 @@ using testing_support::writeFile;
 
 const char kHash[] = "0123456789abcdef0123456789abcdef01234567";
 
-class TestPlatform : public PlatformOSX {
- public:
-  TestPlatform(LogFile& log, std::string folder)
-      : PlatformOSX(log), folder_(std::move(folder)) {}
-  std::string getAppDataFolder() override { return folder_ + "/appdata"; }
-  std::string getApplicationDir(const std::vector<std::string>&) override {
-    return folder_;
-  }
-  bool isOSX() override { return osx; }
-  bool shouldUseJar() override { return jar; }
-
-  bool osx = true;
-  bool jar = false;
-
- private:
-  std::string folder_;
-};
-
 class LauncherConfigurationTest : public testing::Test {
  protected:
   LauncherConfigurationTest()
       : cwd_(temp_.path()),
         log_(temp_ / "nativelog.txt", false, false),
-        platform_(log_, temp_.path()) {
+        platform_(log_, temp_ / "appdata", temp_.path()) {
     writeFile(temp_ / "exe", "me");
     args_ = {"/p", "--nativeExecutable", temp_ / "exe"};
     settings_ = std::make_unique<Settings>(&platform_, args_);

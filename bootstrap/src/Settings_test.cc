@@ -1,41 +1,18 @@
 #include "Settings.h"
 
-#include <algorithm>
 
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
 #include "LogFile.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
-#include "osx/PlatformOSX.h"
 
 namespace {
 
 using testing_support::ScopedCurrentDirectory;
 using testing_support::ScopedTempDir;
 using testing_support::writeFile;
-
-// The real platform with its two folders moved into the test's own tree.
-class TestPlatform : public PlatformOSX {
- public:
-  TestPlatform(LogFile& log, std::string appData, std::string appDir)
-      : PlatformOSX(log), appData_(std::move(appData)), appDir_(appDir) {}
-  std::string getAppDataFolder() override { return appData_; }
-  // The bundle's "Contents" folder is the test's own unless the option
-  // names another.
-  std::string getApplicationDir(const std::vector<std::string>& args) override {
-    lastArgs = args;
-    auto it = std::find(args.begin(), args.end(), "--nativeStartupPath");
-    if (it != args.end() && it + 1 != args.end())
-      return PlatformOSX::getApplicationDir(args);
-    return appDir_;
-  }
-  std::vector<std::string> lastArgs;
-
- private:
-  std::string appData_;
-  std::string appDir_;
-};
 
 class SettingsTest : public testing::Test {
  protected:
