@@ -1,6 +1,5 @@
 #include "Settings.h"
 
-
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
