@@ -47,14 +47,14 @@ void CompressPortable(uint32_t state[5],
                       size_t count) {
   uint32_t w[16];
   for (; count > 0; --count, data += 64) {
-    for (int i = 0; i < 16; ++i)
-      w[i] = LoadBigEndian(data + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3],
              e = state[4];
 
-// Word |i| of the schedule; from round 16 on it is computed in place.
+// Word |i| of the schedule: loaded from the block in the first 16 rounds (next
+// to their use, which schedules better than a separate loop), then computed
+// in place.
 #define SHA1_W(i)                                                       \
-  ((i) < 16 ? w[(i)&15]                                                 \
+  ((i) < 16 ? (w[(i)&15] = LoadBigEndian(data + 4 * (i)))               \
             : (w[(i)&15] = Rol(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ \
                                    w[((i) + 2) & 15] ^ w[(i)&15],       \
                                1)))

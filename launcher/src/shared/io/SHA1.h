@@ -67,8 +67,9 @@ enum class Engine { kPortable, kShaInstructions };
 bool HasShaInstructions();
 Engine Active();
 // For tests and benchmarks that compare the engines: makes every hasher in
-// the process use |engine| from now on. kShaInstructions requires
-// HasShaInstructions(). Not to be called while another thread hashes.
+// the process use |engine| from its next block on (both engines keep the same
+// state, so a message may change engines midway). kShaInstructions falls back
+// to the portable engine when the processor lacks the instructions.
 void SetForTesting(Engine engine);
 
 }  // namespace sha1_engine

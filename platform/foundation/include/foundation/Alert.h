@@ -1,7 +1,7 @@
 // A modal message for the user.
 
-#ifndef FOUNDATION_ALERT_H_
-#define FOUNDATION_ALERT_H_
+#ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_ALERT_H_
+#define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_ALERT_H_
 
 #include <string>
 
@@ -18,4 +18,4 @@ void runWarningAlert(const std::string& messageText,
 
 }  // namespace foundation
 
-#endif  // FOUNDATION_ALERT_H_
+#endif  // PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_ALERT_H_

@@ -1,7 +1,7 @@
 // Where per-user application data lives on this desktop.
 
-#ifndef FOUNDATION_APPDATAFOLDER_H_
-#define FOUNDATION_APPDATAFOLDER_H_
+#ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_APPDATAFOLDER_H_
+#define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_APPDATAFOLDER_H_
 
 #include <string>
 
@@ -17,4 +17,4 @@ std::string applicationDataFolder();
 
 }  // namespace foundation
 
-#endif  // FOUNDATION_APPDATAFOLDER_H_
+#endif  // PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_APPDATAFOLDER_H_

@@ -1,8 +1,8 @@
 // Starting other programs: applications that outlive the caller, and child
 // processes the caller may wait for.
 
-#ifndef FOUNDATION_APPLICATIONLAUNCHER_H_
-#define FOUNDATION_APPLICATIONLAUNCHER_H_
+#ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_APPLICATIONLAUNCHER_H_
+#define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_APPLICATIONLAUNCHER_H_
 
 #include <string>
 #include <vector>
@@ -34,4 +34,4 @@ bool launchProcess(const std::string& program,
 
 }  // namespace foundation
 
-#endif  // FOUNDATION_APPLICATIONLAUNCHER_H_
+#endif  // PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_APPLICATIONLAUNCHER_H_

@@ -1,8 +1,8 @@
 // Diagnostic lines for the developer's console (standard error), not for any
 // log file of the application.
 
-#ifndef FOUNDATION_CONSOLELOG_H_
-#define FOUNDATION_CONSOLELOG_H_
+#ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_CONSOLELOG_H_
+#define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_CONSOLELOG_H_
 
 namespace foundation {
 
@@ -12,4 +12,4 @@ void consoleLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace foundation
 
-#endif  // FOUNDATION_CONSOLELOG_H_
+#endif  // PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_CONSOLELOG_H_

@@ -2,8 +2,8 @@
 // never replaces what lies at its target, a removal never follows a symbolic
 // link out of the tree it removes.
 
-#ifndef FOUNDATION_FILEMANAGER_H_
-#define FOUNDATION_FILEMANAGER_H_
+#ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_FILEMANAGER_H_
+#define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_FILEMANAGER_H_
 
 #include <string>
 #include <vector>
@@ -45,4 +45,4 @@ std::string standardizePath(const std::string& path);
 
 }  // namespace foundation
 
-#endif  // FOUNDATION_FILEMANAGER_H_
+#endif  // PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_FILEMANAGER_H_

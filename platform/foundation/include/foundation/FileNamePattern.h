@@ -5,8 +5,8 @@
 //                             "?" one character)
 // Comparisons are case-sensitive. Any other text does not compile.
 
-#ifndef FOUNDATION_FILENAMEPATTERN_H_
-#define FOUNDATION_FILENAMEPATTERN_H_
+#ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_FILENAMEPATTERN_H_
+#define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_FILENAMEPATTERN_H_
 
 #include <string>
 
@@ -28,4 +28,4 @@ class FileNamePattern {
 
 }  // namespace foundation
 
-#endif  // FOUNDATION_FILENAMEPATTERN_H_
+#endif  // PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_FILENAMEPATTERN_H_

@@ -1,7 +1,7 @@
 // The application bundle the running executable belongs to.
 
-#ifndef FOUNDATION_MAINBUNDLE_H_
-#define FOUNDATION_MAINBUNDLE_H_
+#ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_MAINBUNDLE_H_
+#define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_MAINBUNDLE_H_
 
 #include <string>
 
@@ -18,4 +18,4 @@ std::string mainBundlePath();
 
 }  // namespace foundation
 
-#endif  // FOUNDATION_MAINBUNDLE_H_
+#endif  // PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_MAINBUNDLE_H_

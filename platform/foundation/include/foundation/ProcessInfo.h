@@ -2,8 +2,8 @@
 // version text and the path of its executable. The stand-in for the process
 // information object of the desktop platform.
 
-#ifndef FOUNDATION_PROCESSINFO_H_
-#define FOUNDATION_PROCESSINFO_H_
+#ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_PROCESSINFO_H_
+#define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_PROCESSINFO_H_
 
 #include <string>
 #include <vector>
@@ -26,4 +26,4 @@ bool executablePath(std::string& path, size_t bufferSize);
 
 }  // namespace foundation
 
-#endif  // FOUNDATION_PROCESSINFO_H_
+#endif  // PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_PROCESSINFO_H_

@@ -7,8 +7,8 @@
 // is an idle time-out (no byte sent or received for that long, connecting
 // included), never a limit on the whole transfer.
 
-#ifndef FOUNDATION_URLCONNECTION_H_
-#define FOUNDATION_URLCONNECTION_H_
+#ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_URLCONNECTION_H_
+#define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_URLCONNECTION_H_
 
 #include <atomic>
 #include <memory>
@@ -107,4 +107,4 @@ class URLConnection {
 
 }  // namespace foundation
 
-#endif  // FOUNDATION_URLCONNECTION_H_
+#endif  // PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_URLCONNECTION_H_

@@ -1,8 +1,8 @@
 // Test control: while an instance lives, runWarningAlert() records its texts
 // instead of showing anything.
 
-#ifndef FOUNDATION_TEST_SCOPEDALERTRECORDER_H_
-#define FOUNDATION_TEST_SCOPEDALERTRECORDER_H_
+#ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_TEST_SCOPEDALERTRECORDER_H_
+#define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_TEST_SCOPEDALERTRECORDER_H_
 
 #include <functional>
 #include <string>
@@ -39,4 +39,4 @@ class ScopedAlertRecorder {
 
 }  // namespace foundation
 
-#endif  // FOUNDATION_TEST_SCOPEDALERTRECORDER_H_
+#endif  // PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_TEST_SCOPEDALERTRECORDER_H_

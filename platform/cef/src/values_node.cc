@@ -1,0 +1,154 @@
+#include "src/values_node.h"
+
+namespace cef_values {
+
+Node::~Node() {
+  if (token)
+    token->node = nullptr;
+}
+
+namespace {
+
+bool IsEmptyContainer(const Node& node) {
+  return (node.type == VTYPE_DICTIONARY && node.dict_value.empty()) ||
+         (node.type == VTYPE_LIST && node.list_value.empty());
+}
+
+// Copies `node` as DeepCopy does with pruning; null when the copy of a
+// dictionary or list would be empty.
+std::unique_ptr<Node> CopyPruned(const Node& node, bool top) {
+  auto copy = std::make_unique<Node>(node.type);
+  copy->bool_value = node.bool_value;
+  copy->int_value = node.int_value;
+  copy->double_value = node.double_value;
+  copy->string_value = node.string_value;
+  copy->binary_value = node.binary_value;
+  for (const auto& entry : node.dict_value) {
+    std::unique_ptr<Node> child = CopyPruned(*entry.second, false);
+    if (!child)
+      continue;
+    child->parent = copy.get();
+    copy->dict_value.emplace(entry.first, std::move(child));
+  }
+  for (const auto& item : node.list_value) {
+    std::unique_ptr<Node> child = CopyPruned(*item, false);
+    if (!child)
+      continue;
+    child->parent = copy.get();
+    copy->list_value.push_back(std::move(child));
+  }
+  if (!top && IsEmptyContainer(*copy))
+    return nullptr;
+  return copy;
+}
+
+std::unique_ptr<Node> CopyAll(const Node& node) {
+  auto copy = std::make_unique<Node>(node.type);
+  copy->bool_value = node.bool_value;
+  copy->int_value = node.int_value;
+  copy->double_value = node.double_value;
+  copy->string_value = node.string_value;
+  copy->binary_value = node.binary_value;
+  for (const auto& entry : node.dict_value) {
+    std::unique_ptr<Node> child = CopyAll(*entry.second);
+    child->parent = copy.get();
+    copy->dict_value.emplace(entry.first, std::move(child));
+  }
+  copy->list_value.reserve(node.list_value.size());
+  for (const auto& item : node.list_value) {
+    std::unique_ptr<Node> child = CopyAll(*item);
+    child->parent = copy.get();
+    copy->list_value.push_back(std::move(child));
+  }
+  return copy;
+}
+
+bool IsInside(const Node* inner, const Node* outer) {
+  for (const Node* n = inner; n; n = n->parent) {
+    if (n == outer)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Node> DeepCopy(const Node& node, bool exclude_empty_children) {
+  return exclude_empty_children ? CopyPruned(node, true) : CopyAll(node);
+}
+
+bool DeepEqual(const Node& a, const Node& b) {
+  if (a.type != b.type)
+    return false;
+  switch (a.type) {
+    case VTYPE_INVALID:
+    case VTYPE_NULL:
+      return true;
+    case VTYPE_BOOL:
+      return a.bool_value == b.bool_value;
+    case VTYPE_INT:
+      return a.int_value == b.int_value;
+    case VTYPE_DOUBLE:
+      return a.double_value == b.double_value;
+    case VTYPE_STRING:
+      return a.string_value == b.string_value;
+    case VTYPE_BINARY:
+      return a.binary_value == b.binary_value;
+    case VTYPE_DICTIONARY: {
+      if (a.dict_value.size() != b.dict_value.size())
+        return false;
+      auto ia = a.dict_value.begin();
+      auto ib = b.dict_value.begin();
+      for (; ia != a.dict_value.end(); ++ia, ++ib) {
+        if (ia->first != ib->first || !DeepEqual(*ia->second, *ib->second))
+          return false;
+      }
+      return true;
+    }
+    case VTYPE_LIST: {
+      if (a.list_value.size() != b.list_value.size())
+        return false;
+      for (size_t i = 0; i < a.list_value.size(); ++i) {
+        if (!DeepEqual(*a.list_value[i], *b.list_value[i]))
+          return false;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+NodeRef NodeRef::Owning(std::unique_ptr<Node> node, bool read_only) {
+  NodeRef ref;
+  node->parent = nullptr;
+  ref.owned_ = std::move(node);
+  ref.read_only_ = read_only;
+  return ref;
+}
+
+NodeRef NodeRef::Borrowing(Node* node, bool read_only) {
+  NodeRef ref;
+  if (!node->token)
+    node->token = std::make_shared<NodeToken>(NodeToken{node});
+  ref.token_ = node->token;
+  ref.read_only_ = read_only;
+  return ref;
+}
+
+std::unique_ptr<Node> NodeRef::Release() {
+  token_.reset();
+  return std::move(owned_);
+}
+
+std::unique_ptr<Node> TakeOrCopy(NodeRef& source, const Node* target) {
+  const Node* node = source.get();
+  if (!node)
+    return nullptr;
+  if (source.owns() && !source.read_only() && IsReferenceType(node->type) &&
+      !IsInside(target, node)) {
+    return source.Release();
+  }
+  return DeepCopy(*node, false);
+}
+
+}  // namespace cef_values
