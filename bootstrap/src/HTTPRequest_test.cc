@@ -231,13 +231,18 @@ TEST_F(HTTPRequestTest, AbortEndsTheRequestWithoutAnotherAttempt) {
 }
 
 TEST_F(HTTPRequestTest, IdleTimeOutFailsTheAttempt) {
-  server_.AddFile("/stall", "late");
-  server_.SetStallBeforeHeaders("/stall", ContentServer::kForever);
-  HTTPRequest request(server_.Url("/stall"));
-  request.setTimeOut(1000);
-  request.send();
-  EXPECT_EQ(HTTPResponse::Failed, request.getResponse().getStatus());
-  EXPECT_EQ(-100, request.getResponse().getResponseCode());
+  server_.AddFile("/before-headers", "late");
+  server_.SetStallBeforeHeaders("/before-headers", ContentServer::kForever);
+  server_.AddFile("/in-body", std::string(1000, 'b'));
+  server_.SetStallInBody("/in-body", 10, ContentServer::kForever);
+  for (const char* path : {"/before-headers", "/in-body"}) {
+    SCOPED_TRACE(path);
+    HTTPRequest request(server_.Url(path));
+    request.setTimeOut(1000);
+    request.send();
+    EXPECT_EQ(HTTPResponse::Failed, request.getResponse().getStatus());
+    EXPECT_EQ(-100, request.getResponse().getResponseCode());
+  }
   server_.ReleaseAll();
 }
 

@@ -6,6 +6,7 @@
 #include "LogFile.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
+#include "foundation/test/ScopedAlertRecorder.h"
 
 namespace {
 
@@ -186,6 +187,11 @@ TEST_F(SettingsTest, WorkDirNamingAFile) {
             settings->startDirError);
   EXPECT_EQ("", settings->startDir.getPath());
   EXPECT_EQ("", settings->launcherDir.getPath());
+
+  foundation::ScopedAlertRecorder alerts;
+  EXPECT_FALSE(settings->checkValidStartDirectory(&platform_));
+  ASSERT_EQ(1u, alerts.alerts().size());
+  EXPECT_EQ(settings->startDirError, alerts.alerts()[0].informativeText);
 }
 
 TEST_F(SettingsTest, HashesAndRuntimeOfTheWorkFolder) {
