@@ -17,6 +17,10 @@ void HTTPRequest::setTimeOut(unsigned milliseconds) {
   castRequestAs<HTTPRequestInternalOSX>().setTimeOut(milliseconds);
 }
 
+void HTTPRequest::setAllowsInsecureRedirects(bool allows) {
+  castRequestAs<HTTPRequestInternalOSX>().setAllowsInsecureRedirects(allows);
+}
+
 void HTTPRequest::send() {
   castRequestAs<HTTPRequestInternalOSX>().send();
 }

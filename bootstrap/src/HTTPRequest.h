@@ -41,6 +41,8 @@ class HTTPRequest {
     onProgress = callback;
   }
   void setTimeOut(unsigned milliseconds);
+  // When false, redirects may lead to https URLs only. True by default.
+  void setAllowsInsecureRedirects(bool allows);
   void send();
   void abort();
   const HTTPResponse& getResponse() const { return response; }

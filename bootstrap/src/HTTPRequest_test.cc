@@ -269,4 +269,15 @@ TEST_F(HTTPRequestTest, RedirectsAreFollowedWithinHttp) {
   }
 }
 
+TEST_F(HTTPRequestTest, SecureRedirectsOnlyRefusesPlainHttpTargets) {
+  server_.AddFile("/target", "arrived");
+  server_.SetRedirect("/hop", server_.Url("/target"));
+  HTTPRequest request(server_.Url("/hop"));
+  request.setAllowsInsecureRedirects(false);
+  request.send();
+  EXPECT_EQ(HTTPResponse::Failed, request.getResponse().getStatus());
+  EXPECT_EQ("", request.getResponse().getBody());
+  EXPECT_EQ(0, server_.RequestCount("/target"));
+}
+
 }  // namespace

@@ -87,6 +87,10 @@ LauncherConfiguration::LauncherConfiguration(Platform* platform,
         << std::endl;
   } else {
     HTTPRequest request(std::string(settings.configUrl));
+    // Nor may a redirect take an https document to plain http; a loopback
+    // mirror over http is trusted with its redirects.
+    request.setAllowsInsecureRedirects(
+        lowerCase(settings.configUrl.substr(0, 7)) == "http://");
     request.setNumberOfDownloadTries(tries);
     request.send();
     const HTTPResponse& response = request.getResponse();

@@ -31,3 +31,7 @@ void HTTPRequestInternalOSX::setTimeOut(unsigned milliseconds) {
   timeout = milliseconds;
   glue->setTimeout(milliseconds);
 }
+
+void HTTPRequestInternalOSX::setAllowsInsecureRedirects(bool allows) {
+  glue->urlRequest().setAllowsInsecureRedirects(allows);
+}

@@ -21,6 +21,7 @@ class HTTPRequestInternalOSX : public HTTPRequestInternal {
   void send();
   void abort();
   void setTimeOut(unsigned milliseconds);
+  void setAllowsInsecureRedirects(bool allows);
 
   // Shared with the glue. The end of an attempt (`attemptDone` and the
   // response's status) is published under `mutex`.

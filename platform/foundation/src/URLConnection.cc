@@ -171,7 +171,8 @@ void URLConnection::run() {
 
   curl_easy_setopt(curl, CURLOPT_URL, request_.url().c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
+                   request_.allowsInsecureRedirects() ? "http,https" : "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 16L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

@@ -46,6 +46,10 @@ class URLRequest {
   const std::string& httpBody() const { return body_; }
   void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
   double timeoutInterval() const { return timeoutInterval_; }
+  // When false, a redirect may lead to an https URL only (a plain http
+  // redirect fails the transfer). True by default.
+  void setAllowsInsecureRedirects(bool allows) { insecureRedirects_ = allows; }
+  bool allowsInsecureRedirects() const { return insecureRedirects_; }
 
   // Replaces every field of that name (case-insensitive) by one new field.
   void setValue(const std::string& value, const std::string& field);
@@ -61,6 +65,7 @@ class URLRequest {
   std::string method_ = "GET";
   std::string body_;
   double timeoutInterval_ = 60;
+  bool insecureRedirects_ = true;
   std::vector<std::pair<std::string, std::string>> headers_;
 };
 
