@@ -165,9 +165,13 @@ std::string FileHandle::availableData() {
       continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
       break;
-    // The end of the file, or an error that will not go away.
-    std::lock_guard<std::mutex> lock(mu_);
-    at_end_ = true;
+    // The end of the file, or an error that will not go away. With data in
+    // hand the end is left to the next call, so that the handler sees it
+    // as an empty read.
+    if (data.empty()) {
+      std::lock_guard<std::mutex> lock(mu_);
+      at_end_ = true;
+    }
     break;
   }
   return data;
