@@ -34,27 +34,28 @@ int FileHandle::fileDescriptor() const {
 void FileHandle::setReadabilityHandler(ReadabilityHandler handler) {
   // Released last, outside every lock: its captures may own anything.
   ReadabilityHandler previous;
-  std::unique_lock<std::mutex> call(call_mu_, std::defer_lock);
   bool on_reader;
   {
+    // The reader takes the handler anew for every call, so no call starts
+    // with the old one from here on.
     std::lock_guard<std::mutex> lock(mu_);
     on_reader = reader_thread_ == std::this_thread::get_id();
-  }
-  // From inside the handler the call in progress is the caller's own.
-  if (!on_reader)
-    call.lock();
-  std::lock_guard<std::mutex> lock(mu_);
-  previous = std::move(handler_);
-  handler_ = std::move(handler);
-  if (handler_ && !reader_running_ && fd_ >= 0 && !at_end_) {
-    try {
-      StartReaderLocked();
-    } catch (...) {
-      handler_ = nullptr;
-      throw;
+    previous = std::move(handler_);
+    handler_ = std::move(handler);
+    if (handler_ && !reader_running_ && fd_ >= 0 && !at_end_) {
+      try {
+        StartReaderLocked();
+      } catch (...) {
+        handler_ = nullptr;
+        throw;
+      }
+    } else if (reader_running_) {
+      WakeReaderLocked();
     }
-  } else if (reader_running_) {
-    WakeReaderLocked();
+  }
+  // Waits for a call in progress, unless it is the caller's own.
+  if (!on_reader) {
+    std::lock_guard<std::mutex> waiting(call_mu_);
   }
 }
 

@@ -40,9 +40,9 @@ class FileHandle : public std::enable_shared_from_this<FileHandle> {
 
   // Sets the handler or, with an empty function, removes it. Setting one
   // starts the reader thread (std::system_error when the system refuses a
-  // thread). When this returns after a removal, no call of the handler is
-  // running (unless this is called from inside the handler) and none
-  // follows. The reader thread ends when the handler is removed, at the end
+  // thread). No call of the old handler starts once this has begun, and
+  // when it returns none is running (unless this is called from inside the
+  // handler). The reader thread ends when the handler is removed, at the end
   // of the file and when the handle is closed. Must not be called while
   // holding anything that the running handler waits for.
   void setReadabilityHandler(ReadabilityHandler handler);
@@ -67,7 +67,7 @@ class FileHandle : public std::enable_shared_from_this<FileHandle> {
   void WakeReaderLocked();
   void ReadLoop();
 
-  // Held by the reader thread while it calls the handler, so that removing
+  // Held by the reader thread while it calls the handler, so that replacing
   // the handler from another thread waits for that call.
   std::mutex call_mu_;
   // Held while reading or closing the descriptor.
