@@ -169,8 +169,8 @@ TEST(FileHandleTest, HandlerMayRemoveItselfAndBeSetAgain) {
   FileHandle::ReadabilityHandler record = first.Handler();
   pipe->fileHandleForReading()->setReadabilityHandler(
       [record](FileHandle& handle) {
-        record(handle);
         handle.setReadabilityHandler(nullptr);  // Must not wait for itself.
+        record(handle);
       });
   int fd = pipe->fileHandleForWriting()->fileDescriptor();
   WriteAll(fd, "one");
