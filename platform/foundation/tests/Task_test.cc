@@ -74,19 +74,26 @@ struct TaskRun {
   }
 };
 
-// Runs `script` with /bin/sh and waits for its end.
-std::shared_ptr<TaskRun> RunShell(const std::string& script,
-                                  std::vector<std::string> extra = {}) {
+// Runs `path` with `arguments` and waits for its end.
+std::shared_ptr<TaskRun> RunProgram(const std::string& path,
+                                    std::vector<std::string> arguments) {
   auto run = std::make_shared<TaskRun>();
-  std::vector<std::string> arguments = {"-c", script, "sh"};
-  arguments.insert(arguments.end(), extra.begin(), extra.end());
-  std::shared_ptr<Task> task = TaskRun::Prepare(run, "/bin/sh", arguments);
+  std::shared_ptr<Task> task =
+      TaskRun::Prepare(run, path, std::move(arguments));
   std::string error;
   EXPECT_TRUE(task->launch(&error)) << error;
   EXPECT_GT(task->processIdentifier(), 0);
   EXPECT_TRUE(run->WaitForEnd());
   EXPECT_FALSE(task->isRunning());
   return run;
+}
+
+// Runs `script` with /bin/sh.
+std::shared_ptr<TaskRun> RunShell(const std::string& script,
+                                  std::vector<std::string> extra = {}) {
+  std::vector<std::string> arguments = {"-c", script, "sh"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return RunProgram("/bin/sh", std::move(arguments));
 }
 
 TEST(TaskTest, ChildReceivesItsArgumentsVerbatim) {
@@ -169,11 +176,11 @@ TEST_F(InheritanceTest, ChildGetsOnlyTheStandardStreamsAndDefaultSignals) {
 
   // `true` keeps the shell from running ls in its own place, so ls lists
   // the shell's descriptors and not its own listing's.
-  std::shared_ptr<TaskRun> run =
-      RunShell("ls /proc/$$/fd; echo ---; cat /proc/$$/status; true");
-  std::string listing = run->output.substr(0, run->output.find("---"));
-  std::string status = run->output.substr(run->output.find("---"));
-  std::istringstream fds(listing);
+  std::shared_ptr<TaskRun> run = RunShell("ls /proc/$$/fd; true");
+  // The signal state as the launched program itself has it (a shell blocks
+  // signals for a moment whenever it starts a command).
+  std::string status = RunProgram("/bin/cat", {"/proc/self/status"})->output;
+  std::istringstream fds(run->output);
   std::string fd;
   std::vector<std::string> seen;
   while (fds >> fd)
