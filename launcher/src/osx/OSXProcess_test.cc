@@ -95,10 +95,12 @@ size_t OpenDescriptors() {
 }
 
 // Waits until the open descriptors are back at `baseline`: the pipe of a
-// process is closed only once its reader and its task have let go.
+// process is closed only once its reader and its task have let go. (Fewer
+// is fine: an earlier test's threads may still have been finishing when
+// the baseline was taken.)
 bool DescriptorsBackTo(size_t baseline) {
   auto deadline = std::chrono::steady_clock::now() + kTimeout;
-  while (OpenDescriptors() != baseline) {
+  while (OpenDescriptors() > baseline) {
     if (std::chrono::steady_clock::now() > deadline)
       return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
