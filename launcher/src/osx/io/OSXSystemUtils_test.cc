@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -241,22 +244,45 @@ class GetResourceTest : public testing::Test {
   fs::path framework_;
 };
 
-TEST_F(GetResourceTest, FindsResourcesInTheLoadedLibrarysOwnBundle) {
-  // Loaded through a path with ".." to show the bundle is made canonical.
-  fs::path library = framework_ / ".." / "launcher.framework" / "launcher";
-  // Never closed: the library's statics stay valid for the whole test run.
+// Runs `check` in a child process with the bundle's copy of the library
+// loaded, and exits without running exit handlers: this program holds the
+// same code as the library, and their statics must not be torn down twice.
+void InLoadedLibrary(const fs::path& library,
+                     bool (*check)(std::string (*)(const fs::path&))) {
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_TRUE(handle) << dlerror();
+  if (!handle) {
+    fprintf(stderr, "dlopen: %s\n", dlerror());
+    _exit(2);
+  }
   typedef std::string (*GetResourceFunction)(const fs::path&);
   GetResourceFunction get_resource = reinterpret_cast<GetResourceFunction>(
       dlsym(handle, "_Z11GetResourceB5cxx11RKN5boost10filesystem4pathE"));
-  ASSERT_TRUE(get_resource) << dlerror();
-  ASSERT_NE(&GetResource, get_resource);  // The copy, not this program's.
+  if (!get_resource || get_resource == &GetResource) {  // Must be the copy.
+    fprintf(stderr, "GetResource not found in the loaded copy\n");
+    _exit(3);
+  }
+  _exit(check(get_resource) ? 0 : 1);
+}
 
-  EXPECT_EQ((framework_ / "Resources" / "ui.zip").string(),
-            get_resource("ui.zip"));
-  EXPECT_EQ("", get_resource("missing.zip"));
-  EXPECT_EQ("", get_resource("ui.tar"));
+fs::path g_framework;
+
+TEST_F(GetResourceTest, FindsResourcesInTheLoadedLibrarysOwnBundle) {
+  g_framework = framework_;
+  // Loaded through a path with ".." to show the bundle is made canonical.
+  fs::path library = framework_ / ".." / "launcher.framework" / "launcher";
+  EXPECT_EXIT(
+      InLoadedLibrary(
+          library,
+          [](std::string (*get_resource)(const fs::path&)) {
+            const std::string found = get_resource("ui.zip");
+            if (found != (g_framework / "Resources" / "ui.zip").string()) {
+              fprintf(stderr, "ui.zip found at \"%s\"\n", found.c_str());
+              return false;
+            }
+            return get_resource("missing.zip").empty() &&
+                   get_resource("ui.tar").empty();
+          }),
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(GetResourceInProgramTest, AResourceMissingFromTheBundleIsEmpty) {

@@ -1,0 +1,37 @@
+// Test control: the browser threads without CefInitialize, and waits on them.
+
+#ifndef CEF_INCLUDE_TEST_CEF_TEST_THREADS_H_
+#define CEF_INCLUDE_TEST_CEF_TEST_THREADS_H_
+
+#include <chrono>
+#include <functional>
+
+#include "include/cef_task.h"
+
+namespace cef_test {
+
+// Starts the browser threads (the constructing thread becomes TID_UI) and
+// stops them when destroyed, as CefInitialize and CefShutdown would.
+class ScopedBrowserThreads {
+ public:
+  ScopedBrowserThreads();
+  ~ScopedBrowserThreads();
+
+  ScopedBrowserThreads(const ScopedBrowserThreads&) = delete;
+  ScopedBrowserThreads& operator=(const ScopedBrowserThreads&) = delete;
+};
+
+// On the UI thread: iterates the default main context until `done` returns
+// true (true) or `timeout` has passed (false). `done` is checked first.
+bool RunUIUntil(std::function<bool()> done, std::chrono::milliseconds timeout);
+
+// Posts a marker to `thread` and waits until it has run, so that every task
+// posted there before has run too. For TID_UI it must be called on the UI
+// thread and iterates the main context meanwhile. False when the post fails
+// or the marker has not run within `timeout`.
+bool FlushThread(CefThreadId thread,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+}  // namespace cef_test
+
+#endif  // CEF_INCLUDE_TEST_CEF_TEST_THREADS_H_
