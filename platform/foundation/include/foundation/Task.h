@@ -44,8 +44,8 @@ class Task : public std::enable_shared_from_this<Task> {
   // Setters take effect at launch().
   void setLaunchPath(std::string path);
   std::string launchPath() const;
-  // Without the program itself, which the child sees as its argument 0 in
-  // the form of the launch path.
+  // The arguments after the program itself; the child's argument 0 is the
+  // launch path.
   void setArguments(std::vector<std::string> arguments);
   std::vector<std::string> arguments() const;
   // The pipe whose writing end becomes the child's standard output; the
