@@ -43,7 +43,12 @@ boost::optional<fs::path> UIProvider::ResolveDestinationBelow(
   boost::system::error_code error;
   if (destination.empty())
     return boost::none;
-  const fs::path absolute = fs::absolute(destination);
+  // Relative to the process's folder, as the write itself would be; the
+  // forms with an error code, so that nothing here throws.
+  const fs::path base = fs::current_path(error);
+  if (error)
+    return boost::none;
+  const fs::path absolute = fs::absolute(destination, base);
   const fs::path name = absolute.filename();
   if (name.empty() || name == "." || name == "..")
     return boost::none;
