@@ -12,6 +12,7 @@ typedef int32_t int32;
 typedef uint32_t uint32;
 
 #include "include/internal/cef_thread_types.h"
+#include "include/internal/cef_types_net.h"
 #include "include/internal/cef_types_values.h"
 
 #endif  // CEF_INCLUDE_INTERNAL_CEF_TYPES_H_
