@@ -9,3 +9,14 @@ if(NOT TESSALINE_BUILD_COMMIT)
   set(TESSALINE_BUILD_COMMIT "0000000000000000000000000000000000000000")
 endif()
 string(TIMESTAMP TESSALINE_BUILD_TIME "%Y-%m-%dT%H:%MZ" UTC)
+
+# Server base URLs (architecture.md "Settings"); launcher/src/shared/
+# LauncherSettings.cc documents the form each one takes.
+set(TESSALINE_VERSIONS_URL "https://versions.tessaline.invalid"
+    CACHE STRING "Versions server: client jars, asset index documents")
+set(TESSALINE_LIBRARIES_URL "https://libraries.tessaline.invalid/"
+    CACHE STRING "Libraries server: game libraries")
+set(TESSALINE_ASSETS_URL "http://assets.tessaline.invalid/"
+    CACHE STRING "Asset-object server (served without TLS)")
+set(TESSALINE_ANALYTICS_URL "https://analytics.tessaline.invalid"
+    CACHE STRING "Analytics ingestion server")

@@ -24,7 +24,9 @@ CefRefPtr<CefValue> CefParseJSON(const CefString& json_string,
 // \u escape that is a lone surrogate or a noncharacter, and (when the text
 // reaches the reader as UTF-8 bytes) invalid UTF-8 inside a string fail; a
 // CefString has already turned invalid UTF-8 into U+FFFD. A leading UTF-8
-// byte-order mark is skipped; of duplicate keys the last wins.
+// byte-order mark is skipped; of duplicate keys the last wins. A number too
+// large for a double fails with JSON_SYNTAX_ERROR; one too small rounds
+// towards 0.
 CefRefPtr<CefValue> CefParseJSONAndReturnError(
     const CefString& json_string,
     cef_json_parser_options_t options,

@@ -1,0 +1,62 @@
+#include "shared/LauncherSettings.h"
+
+#include <strings.h>
+#include <cstdlib>
+#include <utility>
+
+#ifndef TESSALINE_VERSIONS_URL_DEFAULT
+#error "TESSALINE_VERSIONS_URL_DEFAULT comes from cmake/Settings.cmake"
+#endif
+
+namespace {
+
+// The variable's value when set and not empty, else the compiled-in default.
+std::string Read(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  return value && *value ? std::string(value) : std::string(fallback);
+}
+
+std::string WithoutTrailingSlashes(std::string url) {
+  while (!url.empty() && url.back() == '/')
+    url.pop_back();
+  return url;
+}
+
+std::string WithOneTrailingSlash(std::string url) {
+  return WithoutTrailingSlashes(std::move(url)) + "/";
+}
+
+}  // namespace
+
+namespace LauncherSettings {
+
+std::string GetVersionsServerURL() {
+  return WithoutTrailingSlashes(
+      Read("TESSALINE_VERSIONS_URL", TESSALINE_VERSIONS_URL_DEFAULT));
+}
+
+std::string GetVersionsServerURLWithoutTLS() {
+  static const char kSecure[] = "https://";
+  const size_t length = sizeof(kSecure) - 1;
+  std::string url = GetVersionsServerURL();
+  if (url.size() >= length && strncasecmp(url.c_str(), kSecure, length) == 0)
+    url.replace(0, length, "http://");
+  return url;
+}
+
+std::string GetLibrariesServerURL() {
+  return WithOneTrailingSlash(
+      Read("TESSALINE_LIBRARIES_URL", TESSALINE_LIBRARIES_URL_DEFAULT));
+}
+
+std::string GetAssetsServerURL() {
+  return WithOneTrailingSlash(
+      Read("TESSALINE_ASSETS_URL", TESSALINE_ASSETS_URL_DEFAULT));
+}
+
+std::string GetAnalyticsServerURL() {
+  return WithoutTrailingSlashes(
+      Read("TESSALINE_ANALYTICS_URL", TESSALINE_ANALYTICS_URL_DEFAULT));
+}
+
+}  // namespace LauncherSettings

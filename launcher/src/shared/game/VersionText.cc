@@ -1,0 +1,37 @@
+#include "shared/game/VersionText.h"
+
+#include <algorithm>
+
+#include "include/base/cef_logging.h"
+
+namespace VersionText {
+
+bool HasUnsafePathCharacter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte == ':' || byte < 0x20 || byte == 0x7f;
+  });
+}
+
+bool IsSHA1(const std::string& text) {
+  return text.size() == 40 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
+                  (c >= 'A' && c <= 'F');
+         });
+}
+
+boost::optional<std::string> ExpectedSHA1(const std::string& text,
+                                          const std::string& owner) {
+  if (!IsSHA1(text)) {
+    LOG(WARNING) << "Ignoring unusable SHA-1 '" << text << "' of " << owner
+                 << " (should be 40 hexadecimal digits); its size decides";
+    return boost::none;
+  }
+  std::string lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c;
+  });
+  return lower;
+}
+
+}  // namespace VersionText

@@ -1,0 +1,32 @@
+// Checks shared by the readers of version-description fragments: which texts
+// may reach a file path, and which texts count as an expected SHA-1.
+
+#ifndef LAUNCHER_SRC_SHARED_GAME_VERSIONTEXT_H_
+#define LAUNCHER_SRC_SHARED_GAME_VERSIONTEXT_H_
+
+#include <string>
+
+#include <boost/optional.hpp>
+
+namespace VersionText {
+
+// True when `text` holds a character that must never reach a file path or the
+// class path: ":" (the class-path separator) or an ASCII control character,
+// NUL and DEL included. Library names and classifiers are refused with it;
+// the controller refuses version ids, asset ids and logging file ids with it
+// before an instance is built.
+bool HasUnsafePathCharacter(const std::string& text);
+
+// True for exactly 40 hexadecimal digits, in either case.
+bool IsSHA1(const std::string& text);
+
+// The expected SHA-1 that a reader keeps for `text`: in lower case when it is
+// usable, so that later comparisons ignore case; none otherwise, which lets
+// the size decide, with a WARNING line naming `owner` (the file it belongs
+// to).
+boost::optional<std::string> ExpectedSHA1(const std::string& text,
+                                          const std::string& owner);
+
+}  // namespace VersionText
+
+#endif  // LAUNCHER_SRC_SHARED_GAME_VERSIONTEXT_H_
