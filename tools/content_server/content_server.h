@@ -35,6 +35,13 @@ struct RecordedRequest {
   std::string Header(const std::string& name) const;
 };
 
+// Writes a fresh self-signed certificate for 127.0.0.1 and its key (PEM)
+// into `folder` with the openssl command, for ContentServer::UseTls. No
+// client trusts it unless told to. False when openssl fails.
+bool WriteSelfSignedCertificate(const std::string& folder,
+                                std::string* cert_path,
+                                std::string* key_path);
+
 class ContentServer {
  public:
   // Stall durations: kForever lasts until Release() or Stop().
@@ -50,15 +57,19 @@ class ContentServer {
   ContentServer(const ContentServer&) = delete;
   ContentServer& operator=(const ContentServer&) = delete;
 
+  // Before Start: serve HTTPS with the PEM certificate and key in these
+  // files. False once started.
+  bool UseTls(const std::string& cert_path, const std::string& key_path);
   // Listens on 127.0.0.1:`port` (0 chooses a free port) and serves on
-  // threads of its own. Returns false when the port cannot be bound.
+  // threads of its own. Returns false when the port cannot be bound (or the
+  // TLS files cannot be loaded).
   bool Start(int port = 0);
   // Ends stalls, shuts open connections and waits for the serving threads.
   // Safe to call more than once.
   void Stop();
 
   int port() const { return port_; }
-  // "http://127.0.0.1:PORT", no trailing slash.
+  // "http://127.0.0.1:PORT" (https with TLS), no trailing slash.
   std::string BaseUrl() const;
   // BaseUrl() + `path` (which starts with "/").
   std::string Url(const std::string& path) const;

@@ -217,6 +217,26 @@ TEST_F(ContentServerTest, StopDoesNotHangOnStalledOrIdleConnections) {
   server_->Stop();  // a second stop is harmless
 }
 
+TEST_F(ContentServerTest, ServesHttpsWithItsCertificate) {
+  std::string cert, key;
+  ASSERT_TRUE(WriteSelfSignedCertificate(root_, &cert, &key));
+  ContentServer tls;
+  ASSERT_TRUE(tls.UseTls(cert, key));
+  ASSERT_TRUE(tls.Start());
+  tls.AddFile("/secure", "over tls");
+  EXPECT_EQ(tls.BaseUrl(), "https://127.0.0.1:" + std::to_string(tls.port()));
+
+  CURL* handle = curl_easy_init();
+  EXPECT_EQ(Fetch(handle, tls.Url("/secure")).code,
+            CURLE_PEER_FAILED_VERIFICATION);
+  curl_easy_setopt(handle, CURLOPT_CAINFO, cert.c_str());
+  Fetched trusted = Fetch(handle, tls.Url("/secure"));
+  curl_easy_cleanup(handle);
+  EXPECT_EQ(trusted.code, CURLE_OK) << curl_easy_strerror(trusted.code);
+  EXPECT_EQ(trusted.body, "over tls");
+  EXPECT_FALSE(tls.UseTls(cert, key));  // too late once started
+}
+
 TEST(ContentServerPortTest, BindsAGivenPortAndRefusesATakenOne) {
   ContentServer first;
   ASSERT_TRUE(first.Start());

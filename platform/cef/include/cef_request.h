@@ -36,8 +36,7 @@ class CefRequest : public virtual CefBase {
                    const HeaderMap& headerMap) = 0;
   virtual int GetFlags() = 0;
   virtual void SetFlags(int flags) = 0;
-  // A process-wide unique id of the resource load; 0 for requests that are
-  // not part of a load.
+  // A process-wide unique id, given to every request when it is created.
   virtual uint64 GetIdentifier() = 0;
 };
 

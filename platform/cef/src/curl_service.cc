@@ -1,0 +1,324 @@
+#include "src/curl_service.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "include/base/cef_logging.h"
+
+namespace cef_internal {
+
+namespace {
+
+// Body bytes a transfer may hold before it pauses until its owner catches
+// up, so that a slow consumer never makes the download pile up in memory.
+constexpr size_t kMaxPending = 8 * 1024 * 1024;
+
+std::atomic<long> g_connect_ms{30000};
+std::atomic<long> g_idle_ms{60000};
+
+std::string Trim(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos)
+    return std::string();
+  size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Parses one header line into the response. A status line starts a new
+// header block, so after redirects and interim responses the last block
+// (the final response) is what remains.
+void ParseHeaderLine(const std::string& raw, CurlResponseInfo* response) {
+  std::string line = Trim(raw);
+  if (line.compare(0, 5, "HTTP/") == 0) {
+    *response = CurlResponseInfo();
+    response->received = true;
+    size_t code_begin = line.find(' ');
+    if (code_begin == std::string::npos)
+      return;
+    std::string rest = Trim(line.substr(code_begin + 1));
+    size_t code_end = rest.find(' ');
+    response->status = atoi(rest.substr(0, code_end).c_str());
+    if (code_end != std::string::npos)
+      response->status_text = Trim(rest.substr(code_end + 1));
+    return;
+  }
+  size_t colon = line.find(':');
+  if (line.empty() || colon == std::string::npos)
+    return;
+  std::string name = Trim(line.substr(0, colon));
+  std::string value = Trim(line.substr(colon + 1));
+  std::string lower = Lower(name);
+  if (lower == "content-length") {
+    char* end = nullptr;
+    long long length = strtoll(value.c_str(), &end, 10);
+    if (end && *end == '\0' && !value.empty() && length >= 0)
+      response->content_length = length;
+  } else if (lower == "transfer-encoding" &&
+             Lower(value).find("chunked") != std::string::npos) {
+    response->chunked = true;
+  }
+  response->headers.emplace_back(std::move(name), std::move(value));
+}
+
+size_t OnHeader(char* data, size_t size, size_t n, void* user) {
+  auto* transfer = static_cast<CurlTransfer*>(user);
+  transfer->last_activity = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> lock(transfer->mutex);
+  ParseHeaderLine(std::string(data, size * n), &transfer->response);
+  return size * n;
+}
+
+size_t OnBody(char* data, size_t size, size_t n, void* user) {
+  auto* transfer = static_cast<CurlTransfer*>(user);
+  size_t length = size * n;
+  transfer->last_activity = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> lock(transfer->mutex);
+    if (transfer->cancel)
+      return length;  // dropped; the transfer is about to be removed
+    if (transfer->pending.size() >= kMaxPending) {
+      transfer->paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    transfer->pending.append(data, length);
+    if (transfer->data_signalled)
+      return length;
+    transfer->data_signalled = true;
+  }
+  transfer->on_data();
+  return length;
+}
+
+int OnProgress(void* user,
+               curl_off_t,
+               curl_off_t,
+               curl_off_t total,
+               curl_off_t now) {
+  auto* transfer = static_cast<CurlTransfer*>(user);
+  if (total > 0 && now != transfer->upload_reported &&
+      transfer->on_upload_progress) {
+    transfer->upload_reported = now;
+    transfer->last_activity = std::chrono::steady_clock::now();
+    transfer->on_upload_progress(now, total);
+  }
+  return 0;
+}
+
+}  // namespace
+
+CurlTransfer::CurlTransfer() : easy(curl_easy_init()) {
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+}
+
+CurlTransfer::~CurlTransfer() {
+  // A started transfer's handle is cleaned up by the service thread.
+  if (easy)
+    curl_easy_cleanup(easy);
+  curl_slist_free_all(headers);
+}
+
+void CurlTransfer::TakePending(std::string* data,
+                               CurlResponseInfo* response_out) {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    data->clear();
+    data->swap(pending);
+    data_signalled = false;
+    *response_out = response;
+    if (paused) {
+      paused = false;
+      resume = true;
+      wake = true;
+    }
+  }
+  if (wake)
+    CurlService::Get()->Wake();
+}
+
+// static
+CurlService* CurlService::Get() {
+  // Stopped and joined when the process exits.
+  static CurlService service;
+  return &service;
+}
+
+CurlService::CurlService() {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  multi_ = curl_multi_init();
+  thread_ = std::thread(&CurlService::Run, this);
+}
+
+CurlService::~CurlService() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  Wake();
+  thread_.join();
+  curl_multi_cleanup(multi_);
+  curl_global_cleanup();
+}
+
+void CurlService::Start(std::shared_ptr<CurlTransfer> transfer) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    incoming_.push_back(std::move(transfer));
+  }
+  Wake();
+}
+
+void CurlService::Cancel(const std::shared_ptr<CurlTransfer>& transfer) {
+  {
+    std::lock_guard<std::mutex> lock(transfer->mutex);
+    transfer->cancel = true;
+  }
+  Wake();
+}
+
+void CurlService::Wake() {
+  curl_multi_wakeup(multi_);
+}
+
+void CurlService::Run() {
+  while (true) {
+    std::vector<std::shared_ptr<CurlTransfer>> added;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_)
+        break;
+      added.swap(incoming_);
+    }
+    for (auto& transfer : added) {
+      transfer->last_activity = std::chrono::steady_clock::now();
+      active_[transfer->easy] = transfer;
+      curl_multi_add_handle(multi_, transfer->easy);
+    }
+
+    // Cancels and resumes asked for by the owners. curl_easy_pause may call
+    // the body callback, which takes the transfer's lock, so it runs after
+    // the locks are released.
+    std::vector<CURL*> canceled, resumed;
+    for (auto& [easy, transfer] : active_) {
+      std::lock_guard<std::mutex> lock(transfer->mutex);
+      if (transfer->cancel) {
+        canceled.push_back(easy);
+      } else if (transfer->resume) {
+        transfer->resume = false;
+        resumed.push_back(easy);
+      }
+    }
+    for (CURL* easy : resumed) {
+      active_[easy]->last_activity = std::chrono::steady_clock::now();
+      curl_easy_pause(easy, CURLPAUSE_CONT);
+    }
+    for (CURL* easy : canceled) {
+      CurlOutcome outcome;
+      outcome.code = CURLE_ABORTED_BY_CALLBACK;
+      Finish(easy, outcome);
+    }
+
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+      if (message->msg != CURLMSG_DONE)
+        continue;
+      CurlOutcome outcome;
+      outcome.code = message->data.result;
+      Finish(message->easy_handle, outcome);
+    }
+    long sleep_ms = CheckIdle();
+    // Returns on activity, on Wake(), when curl's own timers are due, or
+    // when the next idle check is.
+    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(sleep_ms), nullptr);
+  }
+
+  // Process exit: end what is still running.
+  while (!active_.empty()) {
+    CurlOutcome outcome;
+    outcome.code = CURLE_ABORTED_BY_CALLBACK;
+    Finish(active_.begin()->first, outcome);
+  }
+}
+
+void CurlService::Finish(CURL* easy, CurlOutcome outcome) {
+  auto it = active_.find(easy);
+  if (it == active_.end())
+    return;
+  std::shared_ptr<CurlTransfer> transfer = it->second;
+  active_.erase(it);
+  curl_multi_remove_handle(multi_, easy);
+  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &outcome.os_errno);
+  curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT,
+                    &outcome.ssl_verify_result);
+  outcome.message = transfer->error;
+  // The connection stays in the multi handle's cache for later requests.
+  curl_easy_cleanup(easy);
+  transfer->easy = nullptr;
+
+  std::function<void(const CurlOutcome&)> on_done;
+  on_done.swap(transfer->on_done);
+  transfer->on_data = nullptr;
+  transfer->on_upload_progress = nullptr;
+  on_done(outcome);
+}
+
+long CurlService::CheckIdle() {
+  // curl's own low-speed check averages over several seconds, so a stall
+  // right after some data would outlast the time-out; this one is exact.
+  auto now = std::chrono::steady_clock::now();
+  long sleep_ms = 1000;
+  std::vector<CURL*> idle;
+  for (auto& [easy, transfer] : active_) {
+    {
+      std::lock_guard<std::mutex> lock(transfer->mutex);
+      if (transfer->paused) {
+        // Waiting for its owner is not idleness.
+        transfer->last_activity = now;
+        continue;
+      }
+    }
+    long quiet =
+        static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              now - transfer->last_activity)
+                              .count());
+    if (quiet >= transfer->idle_ms) {
+      idle.push_back(easy);
+    } else {
+      sleep_ms = std::min(sleep_ms, transfer->idle_ms - quiet);
+    }
+  }
+  for (CURL* easy : idle) {
+    CurlOutcome outcome;
+    outcome.code = CURLE_OPERATION_TIMEDOUT;
+    Finish(easy, outcome);
+  }
+  return std::max(sleep_ms, 1L);
+}
+
+CurlTimeouts GetCurlTimeouts() {
+  return CurlTimeouts{g_connect_ms.load(), g_idle_ms.load()};
+}
+
+void SetCurlTimeouts(CurlTimeouts timeouts) {
+  g_connect_ms = timeouts.connect_ms;
+  g_idle_ms = timeouts.idle_ms;
+}
+
+}  // namespace cef_internal
