@@ -1,4 +1,4 @@
-// bench_downloads [--small N] [--large-mib M] [--dir DIR]
+// bench_downloads [--small N] [--large-mib M] [--dir DIR] [--floor]
 //
 // In one run against the loopback content server: N files of 1-8 KiB
 // fetched strictly one after another (as the start pipeline fetches them)
@@ -7,6 +7,8 @@
 // Prints one line per comparison:
 //   bench downloads-small: time ratio R vs curl (ours X s, curl Y s)
 //   bench downloads-large: time ratio R vs curl (ours X s, curl Y s)
+// --floor adds, on stderr, the time of the same requests with a client that
+// drops the body.
 
 #include <chrono>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <boost/filesystem.hpp>
 
 #include "content_server.h"
+#include "include/cef_urlrequest.h"
 #include "include/test/cef_test_threads.h"
 #include "shared/io/Downloadable.h"
 #include "shared/io/FileDownloadClient.h"
@@ -67,6 +70,49 @@ double FetchOurs(const tessaline_test::ContentServer& server,
               error->id.c_str(), error->details.value_or("").c_str());
       exit(1);
     }
+  }
+  return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+// The transport alone: the same requests with a client that drops the body,
+// for telling the request layer's share from the download client's.
+class DiscardClient : public CefURLRequestClient {
+ public:
+  explicit DiscardClient(boost::promise<void>* done) : done_(done) {}
+  void OnRequestComplete(CefRefPtr<CefURLRequest>) override {
+    done_->set_value();
+  }
+  void OnUploadProgress(CefRefPtr<CefURLRequest>, int64, int64) override {}
+  void OnDownloadProgress(CefRefPtr<CefURLRequest>, int64, int64) override {}
+  void OnDownloadData(CefRefPtr<CefURLRequest>, const void*, size_t) override {}
+  bool GetAuthCredentials(bool,
+                          const CefString&,
+                          int,
+                          const CefString&,
+                          const CefString&,
+                          CefRefPtr<CefAuthCallback>) override {
+    return false;
+  }
+
+ private:
+  boost::promise<void>* done_;
+  IMPLEMENT_REFCOUNTING(DiscardClient);
+};
+
+double FetchDiscarding(const tessaline_test::ContentServer& server,
+                       const std::vector<Item>& items) {
+  auto start = std::chrono::steady_clock::now();
+  for (const Item& item : items) {
+    boost::promise<void> done;
+    boost::future<void> finished = done.get_future();
+    std::string url = server.Url(item.path);
+    PostVoidCefTask(TID_IO, [url, &done] {
+      CefRefPtr<CefRequest> request = CefRequest::Create();
+      request->SetURL(url);
+      request->SetMethod("GET");
+      CefURLRequest::Create(request, new DiscardClient(&done), nullptr);
+    });
+    finished.get();
   }
   return Seconds(std::chrono::steady_clock::now() - start);
 }
@@ -120,15 +166,19 @@ int main(int argc, char** argv) {
   int small = 4000;
   int largeMiB = 200;
   fs::path base = fs::temp_directory_path();
+  bool floor = false;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--small") && i + 1 < argc)
       small = atoi(argv[++i]);
     else if (!strcmp(argv[i], "--large-mib") && i + 1 < argc)
       largeMiB = atoi(argv[++i]);
+    else if (!strcmp(argv[i], "--floor"))
+      floor = true;
     else if (!strcmp(argv[i], "--dir") && i + 1 < argc)
       base = argv[++i];
     else {
-      fprintf(stderr, "usage: %s [--small N] [--large-mib M] [--dir DIR]\n",
+      fprintf(stderr,
+              "usage: %s [--small N] [--large-mib M] [--dir DIR] [--floor]\n",
               argv[0]);
       return 2;
     }
@@ -169,6 +219,10 @@ int main(int argc, char** argv) {
   Check(smallItems, ours);
   Check(smallItems, root / "curl");
   Report("downloads-small", oursSmall, curlSmall);
+  if (floor) {
+    fprintf(stderr, "  requests alone, body dropped: %.3f s\n",
+            FetchDiscarding(server, smallItems));
+  }
 
   double oursLarge = FetchOurs(server, largeItems, ours);
   double curlLarge =
@@ -176,6 +230,10 @@ int main(int argc, char** argv) {
   Check(largeItems, ours);
   Check(largeItems, root / "curl");
   Report("downloads-large", oursLarge, curlLarge);
+  if (floor) {
+    fprintf(stderr, "  requests alone, body dropped: %.3f s\n",
+            FetchDiscarding(server, largeItems));
+  }
 
   server.Stop();
   fs::remove_all(root);

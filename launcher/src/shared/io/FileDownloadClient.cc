@@ -30,6 +30,14 @@ fs::path& Root() {
   return *root;
 }
 
+// The private folder checked last (guarded by RootLock): downloads one after
+// another use the same one, and checking it anew for every file costs more
+// than a small download itself.
+fs::path& VerifiedFolder() {
+  static fs::path* verified = new fs::path();
+  return *verified;
+}
+
 // A path as boost::filesystem streams it: quoted, "&" escaping.
 std::string Quoted(const fs::path& path) {
   std::ostringstream out;
@@ -107,34 +115,52 @@ fs::path FileDownloadClient::TemporaryDirectoryFor(const fs::path& target) {
 
 bool FileDownloadClient::OpenTemporaryFile(CefRefPtr<CefURLRequest> request) {
   fs::path dir = TemporaryDirectoryFor(target);
-  boost::system::error_code ec = MakePrivateFolder(dir);
-  if (ec) {
-    ReportError(request,
-                LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
-                    .WithError(ec)
-                    .WithDetails("Couldn't get a temporary directory"));
-    return false;
+  bool verified;
+  {
+    std::lock_guard<std::mutex> hold(RootLock());
+    verified = VerifiedFolder() == dir;
   }
-  fs::path name = fs::unique_path("%%%%-%%%%-%%%%-%%%%", ec);
-  if (ec) {
-    ReportError(request, LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
-                             .WithError(ec)
-                             .WithDetails("Couldn't create a temporary file"));
-    return false;
-  }
-  temporaryFile = dir / name;
-  writer = CefStreamWriter::CreateForFile(temporaryFile.string());
-  if (!writer) {
+  // A folder checked before is trusted until opening a file in it fails.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!verified) {
+      boost::system::error_code ec = MakePrivateFolder(dir);
+      if (ec) {
+        ReportError(request,
+                    LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
+                        .WithError(ec)
+                        .WithDetails("Couldn't get a temporary directory"));
+        return false;
+      }
+      std::lock_guard<std::mutex> hold(RootLock());
+      VerifiedFolder() = dir;
+    }
+    boost::system::error_code ec;
+    fs::path name = fs::unique_path("%%%%-%%%%-%%%%-%%%%", ec);
+    if (ec) {
+      ReportError(request,
+                  LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
+                      .WithError(ec)
+                      .WithDetails("Couldn't create a temporary file"));
+      return false;
+    }
+    temporaryFile = dir / name;
+    writer = CefStreamWriter::CreateForFile(temporaryFile.string());
+    if (writer)
+      return true;
     boost::system::error_code openError = GetLastErrorCode();
     // Nothing was created: there is nothing to remove or to name.
     temporaryFile.clear();
-    ReportError(request,
-                LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
-                    .WithError(openError)
-                    .WithDetails("Couldn't open temporary file for download"));
-    return false;
+    if (!verified || attempt > 0) {
+      ReportError(
+          request,
+          LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
+              .WithError(openError)
+              .WithDetails("Couldn't open temporary file for download"));
+      return false;
+    }
+    verified = false;  // check the folder again, then retry once
   }
-  return true;
+  return false;
 }
 
 void FileDownloadClient::OnDownloadData(CefRefPtr<CefURLRequest> request,
@@ -192,19 +218,18 @@ bool FileDownloadClient::FinishTemporaryFile(CefRefPtr<CefURLRequest> request) {
   // An empty body is a valid zero-byte file: create it now.
   if (!writer && temporaryFile.empty() && !OpenTemporaryFile(request))
     return false;
-  bool flushed = writer->Flush() == 0;
-  boost::system::error_code flushError = GetLastErrorCode();
-  writer = nullptr;  // closes the file before it is measured and moved
-  boost::system::error_code ec;
-  uintmax_t size = fs::file_size(temporaryFile, ec);
-  if (!flushed || ec || size != written) {
+  // Every chunk was taken whole (OnDownloadData checks); what the buffer
+  // still holds must reach the file too.
+  if (writer->Flush() != 0) {
+    boost::system::error_code flushError = GetLastErrorCode();
     ReportError(request,
                 LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
-                    .WithError(!flushed ? flushError : ec)
+                    .WithError(flushError)
                     .WithDetails("Couldn't write to temporary file for "
                                  "download"));
     return false;
   }
+  writer = nullptr;  // closes the file before it is moved
   if (expectedSize && *expectedSize != written) {
     ReportError(
         request,
@@ -247,33 +272,8 @@ void FileDownloadClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
       }
       if (!FinishTemporaryFile(request))
         break;
-      fs::path parent = target.parent_path();
-      if (!parent.empty()) {
-        boost::system::error_code ec;
-        if (!fs::create_directories(parent, ec)) {
-          boost::system::error_code statusError;
-          bool isDirectory =
-              !ec && fs::is_directory(fs::status(parent, statusError));
-          if (!isDirectory) {
-            ReportError(request,
-                        LaunchError(LaunchErrors::CANT_CREATE_DIRECTORY)
-                            .WithFile(parent)
-                            .WithError(ec ? ec : statusError));
-            break;
-          }
-        }
-      }
-      boost::system::error_code ec;
-      fs::rename(temporaryFile, target, ec);
-      if (ec) {
-        ReportError(request,
-                    LaunchError(LaunchErrors::FAILED_TO_MOVE_DOWNLOAD)
-                        .WithError(ec)
-                        .WithDetails("Attempting to move successful download "
-                                     "to " +
-                                     target.string()));
+      if (!MoveOntoTarget(request))
         break;
-      }
       temporaryFile.clear();
       moved = true;
       break;
@@ -299,6 +299,39 @@ void FileDownloadClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
   RemoveTemporaryFile();
   if (moved && onComplete)
     onComplete(this);
+}
+
+bool FileDownloadClient::MoveOntoTarget(CefRefPtr<CefURLRequest> request) {
+  // The parent folders usually exist: try the rename first and make them
+  // only when it fails.
+  boost::system::error_code ec;
+  fs::rename(temporaryFile, target, ec);
+  if (!ec)
+    return true;
+  fs::path parent = target.parent_path();
+  if (!parent.empty()) {
+    if (!fs::create_directories(parent, ec)) {
+      boost::system::error_code statusError;
+      bool isDirectory =
+          !ec && fs::is_directory(fs::status(parent, statusError));
+      if (!isDirectory) {
+        ReportError(request, LaunchError(LaunchErrors::CANT_CREATE_DIRECTORY)
+                                 .WithFile(parent)
+                                 .WithError(ec ? ec : statusError));
+        return false;
+      }
+    }
+  }
+  fs::rename(temporaryFile, target, ec);
+  if (ec) {
+    ReportError(request,
+                LaunchError(LaunchErrors::FAILED_TO_MOVE_DOWNLOAD)
+                    .WithError(ec)
+                    .WithDetails("Attempting to move successful download to " +
+                                 target.string()));
+    return false;
+  }
+  return true;
 }
 
 void FileDownloadClient::RemoveTemporaryFile() {

@@ -95,6 +95,9 @@ class FileDownloadClient : public CefURLRequestClient {
   // Closes the temporary file and checks it against what was received and
   // what was expected; reports a failure itself.
   bool FinishTemporaryFile(CefRefPtr<CefURLRequest> request);
+  // Renames the temporary file onto the target, making the target's folders
+  // when they are missing; reports a failure itself.
+  bool MoveOntoTarget(CefRefPtr<CefURLRequest> request);
   // Releases the writer and removes the temporary file, logging a failure.
   void RemoveTemporaryFile();
 
