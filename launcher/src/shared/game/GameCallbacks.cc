@@ -10,11 +10,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_process_message.h"
 #include "shared/game/Process.h"
-// TEMPORARY until the analytics service is merged.
-#if __has_include("shared/io/Analytics.h")
 #include "shared/io/Analytics.h"
-#define GAME_HEARTBEAT_AVAILABLE 1
-#endif
 
 const char GameCallbacks::MESSAGE_NAME[] = "game_callback";
 const char GameCallbacks::ON_FAILED[] = "failed";
@@ -307,7 +303,6 @@ bool GameCallbacks::StartGame(std::shared_ptr<Analytics> analytics) {
 
   // Read once: a service disabled later keeps the heartbeat, which then
   // sends nothing.
-#if GAME_HEARTBEAT_AVAILABLE
   if (analytics && analytics->enabled) {
     stopHeartbeat = analytics->RepeatEvent(
         *AnalyticsEvents::game_heartbeat, HEARTBEAT_INTERVAL,
@@ -319,7 +314,6 @@ bool GameCallbacks::StartGame(std::shared_ptr<Analytics> analytics) {
         },
         true);
   }
-#endif
   return true;
 }
 
