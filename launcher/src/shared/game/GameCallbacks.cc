@@ -96,7 +96,9 @@ void GameCallbacks::OnReady(int newToken,
 void GameCallbacks::OnProgress(CefRefPtr<CefDictionaryValue> progress) const {
   CefRefPtr<CefListValue> arguments = CefListValue::Create();
   arguments->SetInt(0, token);
-  arguments->SetDictionary(1, progress);
+  // A copy: inserting the caller's free-standing dictionary would move it
+  // out of the caller's hands.
+  arguments->SetDictionary(1, progress ? progress->Copy(false) : nullptr);
   DispatchCallback(ON_PROGRESS, arguments);
 }
 
@@ -216,8 +218,9 @@ void GameCallbacks::Log(LogEntry entry) {
 void GameCallbacks::SetLogListener(CefRefPtr<CefBrowser> listener) {
   boost::lock_guard<boost::mutex> hold(logMutex);
   logListener = listener;
-  if (listener)
-    SendLogRows(listener, pendingLogs);
+  if (!listener)
+    return;  // no window: the backlog stays
+  SendLogRows(listener, pendingLogs);
   pendingLogs.clear();
 }
 

@@ -98,6 +98,8 @@ TEST_F(GameCallbacksTest, ReportsCarryTheirExactArgumentLists) {
          progress->SetDouble("percent", 12.5);
          progress->SetInt("bytesDownloaded", 10);
          c.OnProgress(progress);
+         // The starter's dictionary stays its own.
+         EXPECT_EQ(3u, progress->GetSize());
        },
        R"([7,"progress",[3,{"bytesDownloaded":10,"percent":12.5,)"
        R"("status":"downloading"}]])"},
