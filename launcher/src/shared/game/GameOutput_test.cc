@@ -47,12 +47,6 @@ std::string EventWith(const std::string& message,
 
 class GameOutputTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / fs::unique_path("output-%%%%%%%%");
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // A playing instance over a scripted process, its log window open.
   void Start(bool xml) {
     callbacks = std::make_shared<GameCallbacks>(7, browser, false);
@@ -85,7 +79,8 @@ class GameOutputTest : public testing::Test {
     return path;
   }
 
-  fs::path dir;
+  game_test::TempDir temp{"output"};
+  const fs::path dir = temp.path();
   CefRefPtr<RecordingBrowser> browser = RecordingBrowser::Create();
   CefRefPtr<RecordingBrowser> window = RecordingBrowser::Create();
   FinishRecorder finish;
