@@ -3,6 +3,9 @@
 // processes.
 
 #include <sys/stat.h>
+#include <time.h>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <memory>
@@ -224,7 +227,33 @@ TEST_F(GameOutputTest, ChunksBecomeOneEntryPerLineOrEvent) {
   }
 }
 
+// A local time zone far from UTC while it exists, so that a local stamp
+// cannot pass for a UTC one.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    const char* old = getenv("TZ");
+    had_ = old != nullptr;
+    if (had_)
+      old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (had_)
+      setenv("TZ", old_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  bool had_;
+  std::string old_;
+};
+
 TEST_F(GameOutputTest, EventsKeepTheirTimestampAndOtherEntriesTakeUtcNow) {
+  ScopedTimeZone zone("XYZ-05:45");
   Start(true);
   const long long before =
       (boost::posix_time::microsec_clock::universal_time() -
