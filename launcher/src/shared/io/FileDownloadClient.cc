@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -80,14 +81,24 @@ class DownloadHasher {
   // queued, which keeps memory bounded when hashing is the slower side.
   void Update(const void* data, size_t length) {
     std::string chunk(static_cast<const char*>(data), length);
-    if (!worker_.joinable() && inline_ + length <= kInlineBytes) {
+    if (!worker_.joinable() &&
+        (inline_ + length <= kInlineBytes || noWorker_)) {
       inline_ += length;
       sha_.update(chunk);
       return;
     }
     std::unique_lock<std::mutex> hold(lock_);
-    if (!worker_.joinable())
-      worker_ = std::thread(&DownloadHasher::Work, this);
+    if (!worker_.joinable()) {
+      try {
+        worker_ = std::thread(&DownloadHasher::Work, this);
+      } catch (const std::system_error&) {
+        // No thread to be had: hash everything here, only slower.
+        noWorker_ = true;
+        hold.unlock();
+        Update(data, length);
+        return;
+      }
+    }
     drained_.wait(hold, [this] { return queued_ <= kMaxQueued; });
     queued_ += length;
     chunks_.push_back(std::move(chunk));
@@ -133,6 +144,7 @@ class DownloadHasher {
 
   SHA1 sha_;  // inline, then only on the worker until it is joined
   size_t inline_ = 0;
+  bool noWorker_ = false;
   std::thread worker_;
   std::mutex lock_;
   std::condition_variable ready_;
