@@ -10,8 +10,9 @@ if(NOT TESSALINE_BUILD_COMMIT)
 endif()
 string(TIMESTAMP TESSALINE_BUILD_TIME "%Y-%m-%dT%H:%MZ" UTC)
 
-# Server base URLs (architecture.md "Settings"); launcher/src/shared/
-# LauncherSettings.cc documents the form each one takes.
+# Server base URLs; the environment variable of the same name overrides each
+# at run time (README.md). launcher/src/shared/LauncherSettings.h says which
+# form each getter returns.
 set(TESSALINE_VERSIONS_URL "https://versions.tessaline.invalid"
     CACHE STRING "Versions server: client jars, asset index documents")
 set(TESSALINE_LIBRARIES_URL "https://libraries.tessaline.invalid/"

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "include/cef_values.h"
+#include "include/internal/cef_mime_types.h"
 
 // Parses `json_string` into a value of any type (the root need not be a
 // dictionary or list); returns an empty reference when it is not JSON.

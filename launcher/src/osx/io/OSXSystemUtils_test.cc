@@ -1,8 +1,7 @@
 #include "osx/io/OSXSystemUtils.h"
 
-#include <dlfcn.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -241,22 +240,32 @@ class GetResourceTest : public testing::Test {
   fs::path framework_;
 };
 
+// The probe prints what the loaded copy's GetResource gives for each name.
+std::vector<std::string> ProbeResources(const fs::path& library,
+                                        const std::string& names) {
+  const std::string command = std::string(TESSALINE_RESOURCE_PROBE) + " '" +
+                              library.string() + "' " + names;
+  std::vector<std::string> lines;
+  FILE* out = popen(command.c_str(), "r");
+  if (!out)
+    return lines;
+  char buf[4096];
+  while (fgets(buf, sizeof(buf), out)) {
+    std::string line(buf);
+    if (!line.empty() && line.back() == '\n')
+      line.pop_back();
+    lines.push_back(line);
+  }
+  EXPECT_EQ(0, pclose(out));
+  return lines;
+}
+
 TEST_F(GetResourceTest, FindsResourcesInTheLoadedLibrarysOwnBundle) {
   // Loaded through a path with ".." to show the bundle is made canonical.
   fs::path library = framework_ / ".." / "launcher.framework" / "launcher";
-  // Never closed: the library's statics stay valid for the whole test run.
-  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_TRUE(handle) << dlerror();
-  typedef std::string (*GetResourceFunction)(const fs::path&);
-  GetResourceFunction get_resource = reinterpret_cast<GetResourceFunction>(
-      dlsym(handle, "_Z11GetResourceB5cxx11RKN5boost10filesystem4pathE"));
-  ASSERT_TRUE(get_resource) << dlerror();
-  ASSERT_NE(&GetResource, get_resource);  // The copy, not this program's.
-
-  EXPECT_EQ((framework_ / "Resources" / "ui.zip").string(),
-            get_resource("ui.zip"));
-  EXPECT_EQ("", get_resource("missing.zip"));
-  EXPECT_EQ("", get_resource("ui.tar"));
+  EXPECT_EQ((std::vector<std::string>{
+                (framework_ / "Resources" / "ui.zip").string(), "", ""}),
+            ProbeResources(library, "ui.zip missing.zip ui.tar"));
 }
 
 TEST(GetResourceInProgramTest, AResourceMissingFromTheBundleIsEmpty) {

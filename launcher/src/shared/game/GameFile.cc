@@ -28,8 +28,7 @@ CefRefPtr<GameFile> GameFile::Create(std::string id,
   if (client) {
     // Types are not tested: a wrong type reads as CEF's fallback.
     if (client->HasKey("size")) {
-      size = static_cast<unsigned long long>(
-          static_cast<long long>(client->GetInt("size")));
+      size = VersionText::SizeFromInt(client->GetInt("size"));
     }
     if (client->HasKey("url"))
       url = client->GetString("url").ToString();

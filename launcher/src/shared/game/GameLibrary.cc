@@ -168,8 +168,7 @@ boost::optional<GameLibrary> GameLibrary::Create(
     label = "libraries[*].artifact";
   } else {
     const char kRequired[] =
-        " (should be object, required as there's a "
-        "classifier)";
+        " (should be object, required as there's a classifier)";
     if (!downloads->HasKey("classifiers")) {
       Fail(error, std::string("Missing key 'classifiers' on "
                               "libraries[*].downloads") +
@@ -218,9 +217,8 @@ boost::optional<GameLibrary> GameLibrary::Create(
       return boost::none;
     }
   }
-  // Widened with its sign, as the format's 32-bit integers are.
-  const unsigned long long size = static_cast<unsigned long long>(
-      static_cast<long long>(entry->GetInt("size")));
+  const unsigned long long size =
+      VersionText::SizeFromInt(entry->GetInt("size"));
   return GameLibrary(path, extract, std::move(exclude), size,
                      VersionText::ExpectedSHA1(ReadString(entry, "sha1"), path),
                      ReadString(entry, "url"));

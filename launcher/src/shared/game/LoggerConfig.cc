@@ -74,8 +74,7 @@ std::shared_ptr<LoggerConfig> LoggerConfig::Create(
   if (file->HasKey("size")) {
     if (file->GetType("size") != VTYPE_INT)
       return fail(".file.size", "int");
-    size = static_cast<unsigned long long>(
-        static_cast<long long>(file->GetInt("size")));
+    size = VersionText::SizeFromInt(file->GetInt("size"));
   }
   if (!HasType(config, "argument", VTYPE_STRING))
     return fail(".argument", "string");

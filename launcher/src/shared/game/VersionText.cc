@@ -13,6 +13,15 @@ bool HasUnsafePathCharacter(const std::string& text) {
   });
 }
 
+bool IsSafePathComponent(const std::string& text) {
+  return !text.empty() && text != "." && text != ".." &&
+         text.find('/') == std::string::npos && !HasUnsafePathCharacter(text);
+}
+
+unsigned long long SizeFromInt(int value) {
+  return static_cast<unsigned long long>(static_cast<long long>(value));
+}
+
 bool IsSHA1(const std::string& text) {
   return text.size() == 40 && std::all_of(text.begin(), text.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||

@@ -17,6 +17,15 @@ namespace VersionText {
 // before an instance is built.
 bool HasUnsafePathCharacter(const std::string& text);
 
+// True when `text` may be one component of a path below the work directory:
+// not empty, neither "." nor "..", no "/", and no unsafe character as above.
+// The controller's check of version ids, asset ids and logging file ids.
+bool IsSafePathComponent(const std::string& text);
+
+// A size as the format keeps it: a signed 32-bit integer widened with its
+// sign, so a negative value becomes a size near 2^64 that no file has.
+unsigned long long SizeFromInt(int value);
+
 // True for exactly 40 hexadecimal digits, in either case.
 bool IsSHA1(const std::string& text);
 

@@ -6,6 +6,19 @@
 // The native window: on this platform the browser's top-level GtkWindow.
 typedef void* cef_window_handle_t;
 
+// A native input event: on this platform a GdkEvent*.
+typedef union _GdkEvent* cef_event_handle_t;
+
+// The program's arguments, handed to CefExecuteProcess and CefInitialize.
+class CefMainArgs {
+ public:
+  CefMainArgs() = default;
+  CefMainArgs(int argc_arg, char** argv_arg) : argc(argc_arg), argv(argv_arg) {}
+
+  int argc = 0;
+  char** argv = nullptr;
+};
+
 // Zero-initialised; only the size is set by the launcher. No parent gives a
 // top-level window.
 class CefWindowInfo {

@@ -1,0 +1,103 @@
+// A path in the bootstrap's normal form together with a file stream that is
+// opened only on request. Every file-system access of the bootstrap goes
+// through this class; no operation throws: queries answer false, changes
+// return false and the path functions fall back to the path unchanged.
+
+#ifndef BOOTSTRAP_SRC_FILE_H_
+#define BOOTSTRAP_SRC_FILE_H_
+
+#include <fstream>
+#include <list>
+#include <string>
+#include <vector>
+
+class LogFile;
+
+// Backslashes become "/", trailing "/" are removed (and leading ones too when
+// `trimLeading`); nothing else changes.
+std::string sanitizeFilePath(const std::string& path, bool trimLeading);
+
+class File;
+
+// The base's path, then "/" and `relative` when that is non-empty, normalised.
+std::string createPathFromFileAndPath(const File& base,
+                                      const std::string& relative);
+
+// Predicate formats for File::findFiles.
+struct FindFilesPatterns {
+  static const std::string mFilesSuffixedWith_tmp;
+  static const std::string mFilesContainingTmp;
+  static const std::string mAllFiles;
+};
+
+class File {
+ public:
+  enum FileSearchType { DirectoriesOnly = 1, FilesOnly = 2 };
+
+  explicit File(const std::string& path);
+  File(const File& base, const std::string& relative);
+  // Copies share the path only; each has a closed stream of its own.
+  File(const File& other);
+  File& operator=(const File& other);
+  ~File();
+
+  const std::string& getPath() const { return path; }
+  std::string getNativePath() const { return path; }
+  std::fstream& stream() { return fileStream; }
+  bool isFileOpen() const { return fileStream.is_open(); }
+
+  // Opens the stream with the std::ios_base mode `mode`. False, opening
+  // nothing, when the path is a folder; true otherwise, even when the opening
+  // failed (the stream is then in its failed state).
+  bool openFile(unsigned mode);
+  void flush();
+  void write(const char* data, size_t length);
+  void close();
+
+  template <typename T>
+  std::ostream& operator<<(const T& value) {
+    fileStream << value;
+    return fileStream;
+  }
+
+  bool exist() const;
+  bool isFile() const;
+  bool isDirectory() const;
+  bool isWriteable();
+
+  bool mkDir() const;
+  bool mkDirs() const;
+  bool remove() const;
+  // Never replaces an existing item at `target`; this File keeps its path.
+  bool move(const std::string& target);
+  // Permission bits 0755.
+  bool setExecutableFlag();
+
+  std::string getAbsolutePath() const;
+  std::string createDirectoryAndGetFullPath();
+
+  void findFiles(FileSearchType type,
+                 const std::string& format,
+                 bool recursive,
+                 std::vector<File>& out);
+  void findFiles(FileSearchType type,
+                 const std::string& format,
+                 bool recursive,
+                 std::vector<File>& out,
+                 const std::string& folder);
+
+  // 40 lower-case hexadecimal digits, or empty when the path is not an
+  // existing regular file.
+  std::string getSHA1();
+
+  bool launchApplication(std::list<std::string> argumentList,
+                         const std::string& workingDirectory,
+                         bool wait,
+                         LogFile& log);
+
+ private:
+  std::string path;
+  std::fstream fileStream;
+};
+
+#endif  // BOOTSTRAP_SRC_FILE_H_

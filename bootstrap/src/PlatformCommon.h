@@ -1,0 +1,29 @@
+// The platform operations whose logic is the same everywhere.
+
+#ifndef BOOTSTRAP_SRC_PLATFORMCOMMON_H_
+#define BOOTSTRAP_SRC_PLATFORMCOMMON_H_
+
+#include <memory>
+
+#include "Platform.h"
+
+class LogFile;
+
+class PlatformCommon : public Platform,
+                       public std::enable_shared_from_this<Platform> {
+ public:
+  // `log` must outlive the platform object.
+  explicit PlatformCommon(LogFile& log) : log(&log) {}
+
+  File getJavaDir(bool x64, const std::string& base) override;
+  std::string getLatestJava(bool x64, const std::string& base) override;
+  void clearTmpFiles(Settings& settings) override;
+  void clearOldJREs(const std::string& keepVersion,
+                    Settings& settings) override;
+  void printProxyInformation() override;
+
+ protected:
+  LogFile* log;
+};
+
+#endif  // BOOTSTRAP_SRC_PLATFORMCOMMON_H_

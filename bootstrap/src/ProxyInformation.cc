@@ -1,0 +1,3 @@
+#include "ProxyInformation.h"
+
+ProxyInformation ProxyInformation::instance;

@@ -1,0 +1,146 @@
+// The bootstrap program: prepares its folders and log, works out its settings,
+// fetches the configuration document, and then either starts the updater,
+// shows a message, or hands over to the launcher library.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BuildSettings.h"
+#include "File.h"
+#include "LauncherConfiguration.h"
+#include "LauncherExports.h"
+#include "LogFile.h"
+#include "Platform.h"
+#include "Settings.h"
+#include "foundation/ApplicationLauncher.h"
+#include "foundation/MainBundle.h"
+#include "foundation/ProcessInfo.h"
+#include "osx/PlatformOSX.h"
+
+void printRuntimeInfo(Platform* platform, LogFile& log, Settings& settings) {
+  log << "Native Launcher Version: " << settings.version << std::endl;
+  log << "Operating System: " << platform->getOSFriendlyName() << std::endl;
+  log << "Application Hash: " << settings.appHash << std::endl;
+  log << "Application Data directory: " << platform->getAppDataFolder()
+      << std::endl;
+  log << "Executable Path: " << settings.executable.getPath() << std::endl;
+  log << "App Directory dir: " << settings.appDir << std::endl;
+  log << "Start dir: " << settings.startDir.getPath() << std::endl;
+  log << "Launcher dir: " << settings.launcherDir.getPath() << std::endl;
+  log << "TmpDir dir: " << settings.tmpDir.getPath() << std::endl;
+  log << "Java Version: " << settings.javaVersion << std::endl;
+  log << "x64: " << settings.is64 << std::endl;
+  platform->printProxyInformation();
+}
+
+void markFilesAsExecutable(Platform* platform, Settings& settings) {
+  File runtime(platform->getJavaDir(settings.is64, "."), settings.javaVersion);
+  std::vector<File> programs;
+  File(runtime, "bin")
+      .findFiles(File::FilesOnly, FindFilesPatterns::mAllFiles, false,
+                 programs);
+  for (File& program : programs)
+    program.setExecutableFlag();
+  File spawnHelper(runtime, "lib/jspawnhelper");
+  if (spawnHelper.exist())
+    spawnHelper.setExecutableFlag();
+
+  const File appDir(settings.appDir);
+  for (const char* relative :
+       {"MacOS/launcher", "MacOS/JavaApplicationStub",
+        "Tessaline Updater/Contents/MacOS/nativeUpdater",
+        "Frameworks/launcher Helper.app/Contents/MacOS/launcher Helper"}) {
+    File(appDir, relative).setExecutableFlag();
+  }
+}
+
+namespace {
+
+// Starts "Tessaline Updater.app" of the running bundle with the bundle's
+// locations and the program's own arguments, without waiting for it. A start
+// that fails is logged and shown.
+void startUpdater(Platform* platform,
+                  LogFile& log,
+                  Settings& settings,
+                  int argc,
+                  char** argv) {
+  const std::string bundle = foundation::mainBundlePath();
+  const std::string updater = bundle + "/" + "Contents/Tessaline Updater.app";
+  std::vector<std::string> arguments = {
+      "--nativePath",        bundle,
+      "--nativeStartupPath", bundle + "/Contents",
+      "--nativeExecutable",  settings.executable.getPath()};
+  for (int i = 1; i < argc; ++i)
+    arguments.push_back(argv[i]);
+  std::string error;
+  if (!foundation::launchApplication(updater, arguments, error)) {
+    log << "Failed to start the updater: " << error << std::endl;
+    platform->showMessageBox(settings.updateNativeLauncherMessage, settings);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // 1. The application-data folder; a failure shows up as a log that cannot
+  // be opened, and the run goes on.
+  File appFolder(getOSXAppFolder());
+  if (!appFolder.exist())
+    appFolder.mkDirs();
+
+  // 2. The log, rewritten at every start.
+  LogFile log(appFolder.getPath() + "/nativelog.txt", false, false);
+
+  // 3. The platform object, deleted before the log.
+  std::unique_ptr<Platform> platformObject(new PlatformOSX(log));
+  Platform* platform = platformObject.get();
+
+  // 4. The process's arguments.
+  std::vector<std::string> arguments = foundation::processArguments();
+
+  // 5. The settings; this changes the working directory to the application
+  // folder and hashes the executable.
+  Settings settings(platform, arguments);
+
+  // 6.
+  printRuntimeInfo(platform, log, settings);
+
+  // 7. An executable that cannot be replaced cannot be updated: typically the
+  // program runs straight from a read-only disk image.
+  if (!settings.executable.isWriteable()) {
+    platform->showMessageBox(settings.runFromDiskImageMessage, settings);
+    return -1;
+  }
+
+  // 8. Fetch and read the configuration document.
+  LauncherConfiguration configuration(platform, settings, log);
+
+  // 9.
+  markFilesAsExecutable(platform, settings);
+
+  // 10. The update end.
+  if (configuration.loaded && configuration.needsUpdate()) {
+    log << "We need to update!" << std::endl;
+    startUpdater(platform, log, settings, argc, argv);
+    return 0;
+  }
+
+  // 11. The message end: nothing to run and nothing to run it with.
+  if (!configuration.loaded && !configuration.canRunWithoutConfig()) {
+    platform->showMessageBox(settings.downloadGameMessage, settings);
+    return 0;
+  }
+
+  // 12. The hand-over end; RunLauncher returns when the launcher has quit.
+  const std::string javaExecutable =
+      File(File(platform->getJavaDir(settings.is64, "."), settings.javaVersion),
+           platform->getJavaExecutablePath())
+          .getAbsolutePath();
+  SetBootstrapVersionInfo(build_settings::versionName(),
+                          build_settings::commit(),
+                          build_settings::buildTime());
+  RunLauncher(settings.startDir.getAbsolutePath(), javaExecutable,
+              std::string(settings.lockDir.getPath()), argc, argv);
+  return 0;
+}

@@ -1,0 +1,3 @@
+#include "shared/game/Process.h"
+
+Process::~Process() = default;

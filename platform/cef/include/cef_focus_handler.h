@@ -1,0 +1,12 @@
+// Focus changes of the browser.
+
+#ifndef CEF_INCLUDE_CEF_FOCUS_HANDLER_H_
+#define CEF_INCLUDE_CEF_FOCUS_HANDLER_H_
+
+#include "include/cef_base.h"
+
+// Never called on this platform: clients return null for it, and CEF's
+// default behaviour applies.
+class CefFocusHandler : public virtual CefBase {};
+
+#endif  // CEF_INCLUDE_CEF_FOCUS_HANDLER_H_

@@ -1,0 +1,230 @@
+// The default file dialog of a browser: a GTK file chooser, or a scripted
+// answer set by a test.
+
+#include "src/dialog_file.h"
+
+#include <map>
+
+#include "include/base/cef_logging.h"
+#include "include/test/cef_test_threads.h"
+#include "src/browser_host_impl.h"
+#include "src/gtk_util.h"
+#include "src/test_controls_state.h"
+
+namespace {
+
+struct OpenDialog {
+  GtkWidget* dialog;
+  CefRefPtr<CefRunFileDialogCallback> callback;
+  std::vector<GtkFileFilter*> filters;  // owned by the dialog
+  int selected_accept_filter;
+};
+
+// Browser id → its open dialog. UI only.
+std::map<int, OpenDialog>& OpenDialogs() {
+  static auto* dialogs = new std::map<int, OpenDialog>();
+  return *dialogs;
+}
+
+void Dismiss(CefRefPtr<CefRunFileDialogCallback> callback,
+             int filter,
+             const std::vector<std::string>& paths) {
+  std::vector<CefString> result(paths.begin(), paths.end());
+  if (callback)
+    callback->OnFileDialogDismissed(paths.empty() ? 0 : filter, result);
+}
+
+// One filter: "image/*" (a MIME type), ".txt" (an extension), or
+// "Description|.a;.b".
+GtkFileFilter* MakeFilter(const std::string& text) {
+  GtkFileFilter* filter = gtk_file_filter_new();
+  std::string list = text;
+  const size_t bar = text.find('|');
+  if (bar != std::string::npos) {
+    gtk_file_filter_set_name(filter, text.substr(0, bar).c_str());
+    list = text.substr(bar + 1);
+  } else {
+    gtk_file_filter_set_name(filter, text.c_str());
+  }
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos)
+      end = list.size();
+    const std::string item = list.substr(start, end - start);
+    if (!item.empty() && item[0] == '.')
+      gtk_file_filter_add_pattern(filter, ("*" + item).c_str());
+    else if (item.find('/') != std::string::npos)
+      gtk_file_filter_add_mime_type(filter, item.c_str());
+    start = end + 1;
+  }
+  return filter;
+}
+
+void OnResponse(GtkDialog* dialog, gint response, gpointer data) {
+  const int browser_id = GPOINTER_TO_INT(data);
+  auto it = OpenDialogs().find(browser_id);
+  if (it == OpenDialogs().end())
+    return;
+  OpenDialog open = it->second;
+  OpenDialogs().erase(it);
+
+  std::vector<std::string> paths;
+  int filter_index = open.selected_accept_filter;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    for (GSList* f = files; f; f = f->next) {
+      paths.push_back(static_cast<char*>(f->data));
+      g_free(f->data);
+    }
+    g_slist_free(files);
+    GtkFileFilter* chosen =
+        gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog));
+    for (size_t i = 0; i < open.filters.size(); ++i) {
+      if (open.filters[i] == chosen)
+        filter_index = static_cast<int>(i);
+    }
+  }
+  gtk_widget_destroy(open.dialog);
+  Dismiss(open.callback, filter_index, paths);
+}
+
+}  // namespace
+
+namespace cef_internal {
+
+void CancelFileDialogOf(int browser_id) {
+  auto it = OpenDialogs().find(browser_id);
+  if (it != OpenDialogs().end())
+    gtk_dialog_response(GTK_DIALOG(it->second.dialog), GTK_RESPONSE_CANCEL);
+}
+
+bool AnswerRealFileDialog(int browser_id,
+                          const std::vector<std::string>& paths) {
+  auto it = OpenDialogs().find(browser_id);
+  if (it == OpenDialogs().end())
+    return false;
+  GtkWidget* dialog = it->second.dialog;
+  if (paths.empty()) {
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    return true;
+  }
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_unselect_all(chooser);
+  for (const std::string& path : paths) {
+    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE)
+      gtk_file_chooser_set_filename(chooser, path.c_str());
+    else
+      gtk_file_chooser_select_filename(chooser, path.c_str());
+  }
+  // The chooser selects once it has read the folder; a user clicks "Open"
+  // only after that too.
+  auto selected = [chooser, &paths]() {
+    GSList* files = gtk_file_chooser_get_filenames(chooser);
+    const guint count = g_slist_length(files);
+    g_slist_free_full(files, g_free);
+    return count >= paths.size();
+  };
+  cef_test::RunUIUntil(selected, std::chrono::seconds(5));
+  if (OpenDialogs().count(browser_id))
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  return true;
+}
+
+bool HasRealFileDialog(int browser_id) {
+  return OpenDialogs().count(browser_id) != 0;
+}
+
+}  // namespace cef_internal
+
+void CefBrowserHostImpl::RunFileDialog(
+    FileDialogMode mode,
+    const CefString& title,
+    const CefString& default_file_path,
+    const std::vector<CefString>& accept_filters,
+    int selected_accept_filter,
+    CefRefPtr<CefRunFileDialogCallback> callback) {
+  cef_test::FileDialogRequest request;
+  request.mode = mode;
+  request.title = title.ToString();
+  request.default_file_path = default_file_path.ToString();
+  for (const CefString& filter : accept_filters)
+    request.accept_filters.push_back(filter.ToString());
+  request.selected_accept_filter = selected_accept_filter;
+
+  OnUI([request, callback](CefBrowserHostImpl* b) mutable {
+    request.browser_id = b->identifier_;
+    cef_test_internal::RecordFileDialogRequest(request);
+    const int selected = request.selected_accept_filter;
+
+    cef_test_internal::ScriptedDialogAnswer answer;
+    if (cef_test_internal::TakeScriptedDialogAnswer(&answer)) {
+      cef_internal::RunLaterOnMainLoop([callback, answer]() {
+        Dismiss(callback, answer.selected_accept_filter, answer.paths);
+      });
+      return;
+    }
+    if (!b->window_ || OpenDialogs().count(b->identifier_)) {
+      // One dialog per browser; a closed browser shows none. Either way
+      // the caller hears a cancel, never nothing.
+      LOG(WARNING) << "File dialog refused: "
+                   << (b->window_ ? "one is already open" : "browser closed");
+      cef_internal::RunLaterOnMainLoop(
+          [callback]() { Dismiss(callback, 0, {}); });
+      return;
+    }
+
+    GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
+    const char* accept = "_Open";
+    switch (request.mode & FILE_DIALOG_TYPE_MASK) {
+      case FILE_DIALOG_OPEN_FOLDER:
+        action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+        accept = "_Select";
+        break;
+      case FILE_DIALOG_SAVE:
+        action = GTK_FILE_CHOOSER_ACTION_SAVE;
+        accept = "_Save";
+        break;
+      default:
+        break;
+    }
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        request.title.empty() ? nullptr : request.title.c_str(), b->window_,
+        action, "_Cancel", GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT,
+        nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_select_multiple(
+        chooser,
+        (request.mode & FILE_DIALOG_TYPE_MASK) == FILE_DIALOG_OPEN_MULTIPLE);
+    gtk_file_chooser_set_do_overwrite_confirmation(
+        chooser, (request.mode & FILE_DIALOG_OVERWRITEPROMPT_FLAG) != 0);
+    const std::string& path = request.default_file_path;
+    if (!path.empty()) {
+      if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+        gtk_file_chooser_set_current_folder(chooser, path.c_str());
+      } else if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+        gchar* dir = g_path_get_dirname(path.c_str());
+        gchar* base = g_path_get_basename(path.c_str());
+        if (g_file_test(dir, G_FILE_TEST_IS_DIR))
+          gtk_file_chooser_set_current_folder(chooser, dir);
+        gtk_file_chooser_set_current_name(chooser, base);
+        g_free(dir);
+        g_free(base);
+      } else {
+        gtk_file_chooser_set_filename(chooser, path.c_str());
+      }
+    }
+    OpenDialog open{dialog, callback, {}, selected};
+    for (const std::string& text : request.accept_filters) {
+      GtkFileFilter* filter = MakeFilter(text);
+      gtk_file_chooser_add_filter(chooser, filter);
+      open.filters.push_back(filter);
+    }
+    if (selected >= 0 && selected < static_cast<int>(open.filters.size()))
+      gtk_file_chooser_set_filter(chooser, open.filters[selected]);
+    OpenDialogs()[b->identifier_] = open;
+    g_signal_connect(dialog, "response", G_CALLBACK(OnResponse),
+                     GINT_TO_POINTER(b->identifier_));
+    gtk_widget_show(dialog);
+  });
+}

@@ -1,0 +1,211 @@
+#include "foundation/URLConnection.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <chrono>
+#include <mutex>
+
+namespace foundation {
+
+namespace {
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+int errorCodeFor(CURLcode code) {
+  switch (code) {
+    case CURLE_URL_MALFORMAT:
+      return kURLErrorBadURL;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return kURLErrorUnsupportedURL;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return kURLErrorCannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+      return kURLErrorCannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT:
+      return kURLErrorTimedOut;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return kURLErrorHTTPTooManyRedirects;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+      return kURLErrorNetworkConnectionLost;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+      return kURLErrorSecureConnectionFailed;
+    default:
+      return kURLErrorUnknown;
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+
+// State of one transfer, shared by libcurl's callbacks on the connection's
+// thread.
+struct Transfer {
+  CURL* curl = nullptr;
+  URLConnectionDelegate* delegate = nullptr;
+  const std::atomic<bool>* cancelled = nullptr;
+  bool responseSent = false;
+  bool timedOut = false;
+  Clock::duration idleLimit{};
+  Clock::time_point lastActivity;
+  curl_off_t lastDown = 0;
+  curl_off_t lastUp = 0;
+
+  // The final response's status is known once its body starts or the
+  // transfer ends; the bodies of followed redirects never reach us.
+  void sendResponse() {
+    if (responseSent)
+      return;
+    responseSent = true;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    delegate->didReceiveResponse(static_cast<int>(status),
+                                 length < 0 ? -1 : length);
+  }
+};
+
+size_t onData(char* data, size_t size, size_t count, void* user) {
+  Transfer* transfer = static_cast<Transfer*>(user);
+  if (*transfer->cancelled)
+    return 0;  // Ends the transfer with a write error.
+  transfer->sendResponse();
+  if (*transfer->cancelled)
+    return 0;
+  transfer->delegate->didReceiveData(data, size * count);
+  return size * count;
+}
+
+int onProgress(void* user,
+               curl_off_t,
+               curl_off_t downloaded,
+               curl_off_t,
+               curl_off_t uploaded) {
+  Transfer* transfer = static_cast<Transfer*>(user);
+  if (*transfer->cancelled)
+    return 1;
+  Clock::time_point now = Clock::now();
+  if (downloaded != transfer->lastDown || uploaded != transfer->lastUp) {
+    transfer->lastDown = downloaded;
+    transfer->lastUp = uploaded;
+    transfer->lastActivity = now;
+  } else if (now - transfer->lastActivity > transfer->idleLimit) {
+    transfer->timedOut = true;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void URLRequest::setValue(const std::string& value, const std::string& field) {
+  for (auto it = headers_.begin(); it != headers_.end();) {
+    if (strcasecmp(it->first.c_str(), field.c_str()) == 0)
+      it = headers_.erase(it);
+    else
+      ++it;
+  }
+  headers_.emplace_back(field, value);
+}
+
+void URLRequest::addValue(const std::string& value, const std::string& field) {
+  headers_.emplace_back(field, value);
+}
+
+URLConnection::URLConnection(const URLRequest& request,
+                             URLConnectionDelegate* delegate)
+    : request_(request), delegate_(delegate) {}
+
+URLConnection::~URLConnection() {
+  cancel();
+  if (thread_.joinable())
+    thread_.join();
+}
+
+void URLConnection::start() {
+  if (!thread_.joinable())
+    thread_ = std::thread(&URLConnection::run, this);
+}
+
+void URLConnection::cancel() {
+  cancelled_ = true;
+}
+
+void URLConnection::run() {
+  initCurlOnce();
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    if (!cancelled_)
+      delegate_->didFail(kURLErrorUnknown, "cannot create a transfer");
+    return;
+  }
+  Transfer transfer;
+  transfer.curl = curl;
+  transfer.delegate = delegate_;
+  transfer.cancelled = &cancelled_;
+  long timeoutMs = static_cast<long>(request_.timeoutInterval() * 1000);
+  if (timeoutMs <= 0)
+    timeoutMs = 60000;
+  transfer.idleLimit = std::chrono::milliseconds(timeoutMs);
+  transfer.lastActivity = Clock::now();
+
+  curl_slist* headers = nullptr;
+  for (const auto& [name, value] : request_.allHTTPHeaderFields()) {
+    // "Name;" is libcurl's way to send a field with an empty value;
+    // "Name:" would remove the field instead.
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    headers = curl_slist_append(headers, line.c_str());
+  }
+  headers = curl_slist_append(headers, "Expect:");
+
+  curl_easy_setopt(curl, CURLOPT_URL, request_.url().c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
+                   request_.allowsInsecureRedirects() ? "http,https" : "https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 16L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  const std::string& method = request_.httpMethod();
+  if (method == "POST" || !request_.httpBody().empty()) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request_.httpBody().size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request_.httpBody().data());
+  }
+  if (method != "GET" && method != "POST")
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+
+  CURLcode result = curl_easy_perform(curl);
+  if (!cancelled_) {
+    if (result == CURLE_OK) {
+      transfer.sendResponse();
+      if (!cancelled_)
+        delegate_->didFinishLoading();
+    } else if (transfer.timedOut) {
+      delegate_->didFail(kURLErrorTimedOut, "The request timed out.");
+    } else {
+      delegate_->didFail(errorCodeFor(result), curl_easy_strerror(result));
+    }
+  }
+  curl_easy_cleanup(curl);
+  curl_slist_free_all(headers);
+}
+
+}  // namespace foundation
