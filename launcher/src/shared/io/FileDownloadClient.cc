@@ -221,7 +221,7 @@ bool FileDownloadClient::GetAuthCredentials(bool,
 
 bool FileDownloadClient::FinishTemporaryFile(CefRefPtr<CefURLRequest> request) {
   // An empty body is a valid zero-byte file: create it now.
-  if (!writer && temporaryFile.empty() && !OpenTemporaryFile(request))
+  if (!writer && !OpenTemporaryFile(request))
     return false;
   // Every chunk was taken whole (OnDownloadData checks); what the buffer
   // still holds must reach the file too.
