@@ -265,6 +265,29 @@ TEST_F(FileDownloadClientTest, AParentThatIsAFileCannotBeCreated) {
   EXPECT_EQ(0u, TemporaryFiles());
 }
 
+// The rename cannot cross file systems: a temporary folder on another one
+// (here: the working directory named on shared memory) fails the move.
+TEST_F(FileDownloadClientTest, ATemporaryFolderOnAnotherVolumeFailsTheMove) {
+  struct stat shm, tmp;
+  if (stat("/dev/shm", &shm) != 0 || stat(dir_.c_str(), &tmp) != 0 ||
+      shm.st_dev == tmp.st_dev) {
+    GTEST_SKIP() << "no second file system at hand";
+  }
+  fs::path elsewhere = fs::path("/dev/shm") / fs::unique_path("fdc-%%%%%%%%");
+  FileDownloadClient::SetTemporaryRoot(elsewhere);
+  fs::path target = OldTarget();
+  MakeClient(target);
+  Feed("data");
+  request_->Respond(200, "OK");
+  client_->OnRequestComplete(request_);
+  ExpectFailure(LaunchErrors::FAILED_TO_MOVE_DOWNLOAD,
+                "Attempting to move successful download to " + target.string(),
+                target);
+  EXPECT_EQ(EXDEV, errors_[0].errorCode.value());
+  EXPECT_EQ(0u, download_test::TemporaryFiles(elsewhere));
+  fs::remove_all(elsewhere);
+}
+
 TEST_F(FileDownloadClientTest, AnExistingParentIsAccepted) {
   fs::create_directories(dir_ / "assets");
   MakeClient(dir_ / "assets" / "x");
