@@ -23,12 +23,12 @@ class CefApp : public virtual CefBase {
   // Called on UI before the command line is used. `process_type` is empty in
   // the browser process.
   virtual void OnBeforeCommandLineProcessing(
-      const CefString& process_type,
-      CefRefPtr<CefCommandLine> command_line) {}
+      const CefString& /*process_type*/,
+      CefRefPtr<CefCommandLine> /*command_line*/) {}
 
   // Called in every process before any URL is handled.
   virtual void OnRegisterCustomSchemes(
-      CefRefPtr<CefSchemeRegistrar> registrar) {}
+      CefRefPtr<CefSchemeRegistrar> /*registrar*/) {}
 
   virtual CefRefPtr<CefResourceBundleHandler> GetResourceBundleHandler() {
     return nullptr;

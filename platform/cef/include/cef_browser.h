@@ -92,6 +92,9 @@ class CefBrowserHost : public virtual CefBase {
   virtual void StopFinding(bool clearSelection) = 0;
 };
 
+// Commands (GoBack, Reload, ...) may be called on any thread and run on UI.
+// Queries (CanGoBack, IsLoading, HasDocument) answer on UI only and give
+// false elsewhere: the engine's state lives there.
 class CefBrowser : public virtual CefBase {
  public:
   // Browser process only.

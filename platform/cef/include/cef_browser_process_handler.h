@@ -20,17 +20,17 @@ class CefBrowserProcessHandler : public virtual CefBase {
   // this platform the children are the engine's web processes; switches
   // added here are handed to the renderer side as initialisation data.
   virtual void OnBeforeChildProcessLaunch(
-      CefRefPtr<CefCommandLine> command_line) {}
+      CefRefPtr<CefCommandLine> /*command_line*/) {}
 
   // Called on IO for each new renderer process; `extra_info` is read-only
   // here and may be empty.
   virtual void OnRenderProcessThreadCreated(
-      CefRefPtr<CefListValue> extra_info) {}
+      CefRefPtr<CefListValue> /*extra_info*/) {}
 
   virtual CefRefPtr<CefPrintHandler> GetPrintHandler() { return nullptr; }
 
   // Only used with an external message pump, which this platform lacks.
-  virtual void OnScheduleMessagePumpWork(int64 delay_ms) {}
+  virtual void OnScheduleMessagePumpWork(int64 /*delay_ms*/) {}
 };
 
 #endif  // CEF_INCLUDE_CEF_BROWSER_PROCESS_HANDLER_H_

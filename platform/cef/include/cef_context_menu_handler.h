@@ -30,12 +30,12 @@ class CefContextMenuHandler : public virtual CefBase {
  public:
   // Called on UI before the menu is shown; `model` may be changed, and an
   // empty model shows no menu.
-  virtual void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
-                                   CefRefPtr<CefFrame> frame,
-                                   CefRefPtr<CefContextMenuParams> params,
-                                   CefRefPtr<CefMenuModel> model) {}
-  virtual void OnContextMenuDismissed(CefRefPtr<CefBrowser> browser,
-                                      CefRefPtr<CefFrame> frame) {}
+  virtual void OnBeforeContextMenu(CefRefPtr<CefBrowser> /*browser*/,
+                                   CefRefPtr<CefFrame> /*frame*/,
+                                   CefRefPtr<CefContextMenuParams> /*params*/,
+                                   CefRefPtr<CefMenuModel> /*model*/) {}
+  virtual void OnContextMenuDismissed(CefRefPtr<CefBrowser> /*browser*/,
+                                      CefRefPtr<CefFrame> /*frame*/) {}
 };
 
 #endif  // CEF_INCLUDE_CEF_CONTEXT_MENU_HANDLER_H_

@@ -15,17 +15,17 @@ class CefKeyboardHandler : public virtual CefBase {
  public:
   // Before the page sees the event; true consumes it. Setting
   // `is_keyboard_shortcut` has no effect here.
-  virtual bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
-                             const CefKeyEvent& event,
-                             CefEventHandle os_event,
-                             bool* is_keyboard_shortcut) {
+  virtual bool OnPreKeyEvent(CefRefPtr<CefBrowser> /*browser*/,
+                             const CefKeyEvent& /*event*/,
+                             CefEventHandle /*os_event*/,
+                             bool* /*is_keyboard_shortcut*/) {
     return false;
   }
   // After the window's own handling did not consume the event; true
   // consumes it.
-  virtual bool OnKeyEvent(CefRefPtr<CefBrowser> browser,
-                          const CefKeyEvent& event,
-                          CefEventHandle os_event) {
+  virtual bool OnKeyEvent(CefRefPtr<CefBrowser> /*browser*/,
+                          const CefKeyEvent& /*event*/,
+                          CefEventHandle /*os_event*/) {
     return false;
   }
 };

@@ -98,8 +98,8 @@ CefSettings::~CefSettings() {
 }
 
 int CefExecuteProcess(const CefMainArgs& args,
-                      CefRefPtr<CefApp> application,
-                      void* windows_sandbox_info) {
+                      CefRefPtr<CefApp> /*application*/,
+                      void* /*windows_sandbox_info*/) {
   for (int i = 1; i < args.argc; ++i) {
     if (args.argv[i] && std::strncmp(args.argv[i], "--type=", 7) == 0) {
       LOG(ERROR) << "Sub-processes are the browser engine's own; "
@@ -113,7 +113,7 @@ int CefExecuteProcess(const CefMainArgs& args,
 bool CefInitialize(const CefMainArgs& args,
                    const CefSettings& settings,
                    CefRefPtr<CefApp> application,
-                   void* windows_sandbox_info) {
+                   void* /*windows_sandbox_info*/) {
   if (g_ever_initialized) {
     LOG(ERROR) << "CefInitialize may be called once per process";
     return false;
@@ -141,8 +141,7 @@ bool CefInitialize(const CefMainArgs& args,
     command_line->InitFromArgv(argc, argv);
   if (application) {
     application->OnBeforeCommandLineProcessing(CefString(), command_line);
-    application->OnRegisterCustomSchemes(
-        cef_internal::CreateSchemeRegistrar());
+    application->OnRegisterCustomSchemes(cef_internal::CreateSchemeRegistrar());
   }
   cef_internal::StartBrowserThreads();
 

@@ -39,9 +39,9 @@ CefRefPtr<CefBrowserHostImpl> CefBrowserHostImpl::Create(
                                                                 TRUE);
   if (settings.javascript == STATE_DISABLED)
     webkit_settings_set_enable_javascript(web_settings, FALSE);
-  GtkWidget* view = GTK_WIDGET(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", cef_internal::GetWebContext(),
-      "settings", web_settings, nullptr));
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                            cef_internal::GetWebContext(),
+                                            "settings", web_settings, nullptr));
   g_object_unref(web_settings);
   gtk_container_add(GTK_CONTAINER(window), view);
 
@@ -71,7 +71,7 @@ bool CefBrowserHost::CreateBrowser(
     CefRefPtr<CefClient> client,
     const CefString& url,
     const CefBrowserSettings& settings,
-    CefRefPtr<CefRequestContext> request_context) {
+    CefRefPtr<CefRequestContext> /*request_context*/) {
   if (!cef_internal::IsContextInitialized())
     return false;
   CefWindowInfo info = windowInfo;
@@ -89,7 +89,7 @@ CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(
     CefRefPtr<CefClient> client,
     const CefString& url,
     const CefBrowserSettings& settings,
-    CefRefPtr<CefRequestContext> request_context) {
+    CefRefPtr<CefRequestContext> /*request_context*/) {
   if (!cef_internal::IsContextInitialized() || !cef_internal::IsMainThread()) {
     LOG(ERROR) << "CreateBrowserSync needs the UI thread of a live context";
     return nullptr;

@@ -22,11 +22,12 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
  public:
   // UI only. Creates the window and the view, registers the browser and
   // calls OnAfterCreated; then starts loading `url` (when not empty).
-  static CefRefPtr<CefBrowserHostImpl> Create(const CefWindowInfo& window_info,
-                                              CefRefPtr<CefClient> client,
-                                              const CefString& url,
-                                              const CefBrowserSettings& settings,
-                                              bool is_popup);
+  static CefRefPtr<CefBrowserHostImpl> Create(
+      const CefWindowInfo& window_info,
+      CefRefPtr<CefClient> client,
+      const CefString& url,
+      const CefBrowserSettings& settings,
+      bool is_popup);
 
   // The live browser showing `web_view`, or null.
   static CefRefPtr<CefBrowserHostImpl> FromWebView(WebKitWebView* web_view);
@@ -121,9 +122,9 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
   // UI only.
   GtkWindow* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
-  bool do_close_asked_ = false;   // DoClose was called
-  bool window_may_close_ = false; // the window may be destroyed
-  bool closed_ = false;           // OnBeforeClose was called
+  bool do_close_asked_ = false;    // DoClose was called
+  bool window_may_close_ = false;  // the window may be destroyed
+  bool closed_ = false;            // OnBeforeClose was called
   bool in_load_error_ = false;
   bool alternate_loaded_ = false;
   std::string find_text_;

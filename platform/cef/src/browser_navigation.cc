@@ -33,7 +33,7 @@ bool IsOpenElsewhere(WebKitNavigationAction* action) {
          (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK);
 }
 
-gboolean OnDecidePolicy(WebKitWebView* view,
+gboolean OnDecidePolicy(WebKitWebView* /*view*/,
                         WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type,
                         gpointer data) {
@@ -50,14 +50,13 @@ gboolean OnDecidePolicy(WebKitWebView* view,
   if (IsOpenElsewhere(action)) {
     const char* uri = webkit_uri_request_get_uri(uri_request);
     const bool cancel =
-        handler && handler->OnOpenURLFromTab(
-                       browser.get(), browser->main_frame().get(),
-                       uri ? uri : "",
-                       (webkit_navigation_action_get_modifiers(action) &
-                        GDK_SHIFT_MASK)
-                           ? WOD_NEW_FOREGROUND_TAB
-                           : WOD_NEW_BACKGROUND_TAB,
-                       webkit_navigation_action_is_user_gesture(action));
+        handler &&
+        handler->OnOpenURLFromTab(
+            browser.get(), browser->main_frame().get(), uri ? uri : "",
+            (webkit_navigation_action_get_modifiers(action) & GDK_SHIFT_MASK)
+                ? WOD_NEW_FOREGROUND_TAB
+                : WOD_NEW_BACKGROUND_TAB,
+            webkit_navigation_action_is_user_gesture(action));
     // Not cancelled: it opens as a new browser, through OnBeforePopup.
     if (!cancel)
       cef_internal::RequestPopup(browser.get(), action);

@@ -47,7 +47,8 @@ void CreatePopup(CefWindowInfo window_info,
 }
 
 // On IO: asks the opener's life-span handler.
-void AskBeforePopup(CefRefPtr<CefBrowserHostImpl> opener, PopupRequest request) {
+void AskBeforePopup(CefRefPtr<CefBrowserHostImpl> opener,
+                    PopupRequest request) {
   CefRefPtr<CefClient> client = opener->client();
   if (!client)
     return;  // the opener closed meanwhile

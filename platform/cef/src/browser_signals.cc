@@ -30,9 +30,9 @@ int HttpStatus(WebKitWebView* view) {
   WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
   WebKitURIResponse* response =
       resource ? webkit_web_resource_get_response(resource) : nullptr;
-  return response ? static_cast<int>(webkit_uri_response_get_status_code(
-                        response))
-                  : 0;
+  return response
+             ? static_cast<int>(webkit_uri_response_get_status_code(response))
+             : 0;
 }
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -63,8 +63,8 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   }
 }
 
-gboolean OnLoadFailed(WebKitWebView* view,
-                      WebKitLoadEvent event,
+gboolean OnLoadFailed(WebKitWebView* /*view*/,
+                      WebKitLoadEvent /*event*/,
                       gchar* failing_uri,
                       GError* error,
                       gpointer data) {
@@ -82,7 +82,7 @@ gboolean OnLoadFailed(WebKitWebView* view,
   return browser->alternate_loaded() ? TRUE : FALSE;
 }
 
-gboolean OnLoadFailedWithTlsErrors(WebKitWebView* view,
+gboolean OnLoadFailedWithTlsErrors(WebKitWebView* /*view*/,
                                    gchar* failing_uri,
                                    GTlsCertificate*,
                                    GTlsCertificateFlags,
@@ -90,10 +90,10 @@ gboolean OnLoadFailedWithTlsErrors(WebKitWebView* view,
   CefRefPtr<CefBrowserHostImpl> browser = Browser(data);
   CefRefPtr<CefLoadHandler> handler = LoadHandler(browser.get());
   if (handler) {
-    handler->OnLoadError(browser.get(), browser->main_frame().get(),
-                         ERR_CERT_AUTHORITY_INVALID,
-                         cef_internal::ErrorCodeName(ERR_CERT_AUTHORITY_INVALID),
-                         failing_uri ? failing_uri : "");
+    handler->OnLoadError(
+        browser.get(), browser->main_frame().get(), ERR_CERT_AUTHORITY_INVALID,
+        cef_internal::ErrorCodeName(ERR_CERT_AUTHORITY_INVALID),
+        failing_uri ? failing_uri : "");
   }
   // The certificate is never accepted.
   return FALSE;
@@ -146,9 +146,23 @@ gboolean OnContextMenu(WebKitWebView*,
   if (hit_test && webkit_hit_test_result_context_is_image(hit_test))
     target.source_url = webkit_hit_test_result_get_image_uri(hit_test);
   // TRUE stops the engine from showing the (now empty) menu.
-  return cef_internal::RunBeforeContextMenu(browser.get(), menu, target)
-             ? FALSE
-             : TRUE;
+  return cef_internal::RunBeforeContextMenu(browser.get(), menu, target) ? FALSE
+                                                                         : TRUE;
+}
+
+void OnWebProcessTerminated(WebKitWebView*,
+                            WebKitWebProcessTerminationReason reason,
+                            gpointer data) {
+  CefRefPtr<CefBrowserHostImpl> browser = Browser(data);
+  CefRefPtr<CefClient> client = browser->client();
+  CefRefPtr<CefRequestHandler> handler =
+      client ? client->GetRequestHandler() : nullptr;
+  if (handler) {
+    handler->OnRenderProcessTerminated(browser.get(),
+                                       reason == WEBKIT_WEB_PROCESS_CRASHED
+                                           ? TS_PROCESS_CRASHED
+                                           : TS_PROCESS_WAS_KILLED);
+  }
 }
 
 gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
@@ -165,7 +179,8 @@ void OnDestroy(GtkWidget*, gpointer data) {
 // except for the keys the launcher can meet in handlers.
 CefKeyEvent KeyEventFromGdk(const GdkEventKey* key) {
   CefKeyEvent event;
-  event.type = key->type == GDK_KEY_PRESS ? KEYEVENT_RAWKEYDOWN : KEYEVENT_KEYUP;
+  event.type =
+      key->type == GDK_KEY_PRESS ? KEYEVENT_RAWKEYDOWN : KEYEVENT_KEYUP;
   if (key->state & GDK_SHIFT_MASK)
     event.modifiers |= EVENTFLAG_SHIFT_DOWN;
   if (key->state & GDK_CONTROL_MASK)
@@ -200,8 +215,7 @@ gboolean OnKeyBefore(GtkWidget*, GdkEventKey* key, gpointer data) {
     return FALSE;
   bool is_shortcut = false;
   return handler->OnPreKeyEvent(browser.get(), KeyEventFromGdk(key),
-                                reinterpret_cast<GdkEvent*>(key),
-                                &is_shortcut)
+                                reinterpret_cast<GdkEvent*>(key), &is_shortcut)
              ? TRUE
              : FALSE;
 }
@@ -232,11 +246,12 @@ void ConnectBrowserSignals(CefBrowserHostImpl* browser) {
   g_signal_connect(view, "close", G_CALLBACK(OnClose), browser);
   g_signal_connect(view, "create", G_CALLBACK(OnCreate), browser);
   g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), browser);
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(OnWebProcessTerminated), browser);
   ConnectNavigationSignals(browser);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), browser);
   g_signal_connect(window, "destroy", G_CALLBACK(OnDestroy), browser);
-  g_signal_connect(window, "key-press-event", G_CALLBACK(OnKeyBefore),
-                   browser);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(OnKeyBefore), browser);
   g_signal_connect(window, "key-release-event", G_CALLBACK(OnKeyBefore),
                    browser);
   g_signal_connect_after(window, "key-press-event", G_CALLBACK(OnKeyAfter),

@@ -49,14 +49,12 @@ class MenuModel : public CefMenuModel {
     return true;
   }
   int GetCount() override {
-    return menu_ ? static_cast<int>(webkit_context_menu_get_n_items(menu_))
-                 : 0;
+    return menu_ ? static_cast<int>(webkit_context_menu_get_n_items(menu_)) : 0;
   }
   bool AddSeparator() override {
     if (!menu_)
       return false;
-    webkit_context_menu_append(menu_,
-                               webkit_context_menu_item_new_separator());
+    webkit_context_menu_append(menu_, webkit_context_menu_item_new_separator());
     return true;
   }
   bool RemoveAt(int index) override {
@@ -114,9 +112,9 @@ bool RunBeforeContextMenu(CefBrowserHostImpl* browser,
   CefRefPtr<CefContextMenuHandler> handler =
       client ? client->GetContextMenuHandler() : nullptr;
   if (handler) {
-    const char* uri =
-        browser->web_view() ? webkit_web_view_get_uri(browser->web_view())
-                            : nullptr;
+    const char* uri = browser->web_view()
+                          ? webkit_web_view_get_uri(browser->web_view())
+                          : nullptr;
     CefRefPtr<ContextMenuParams> params =
         new ContextMenuParams(target, uri ? uri : "");
     CefRefPtr<MenuModel> model = new MenuModel(menu);

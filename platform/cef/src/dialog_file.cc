@@ -78,7 +78,8 @@ void OnResponse(GtkDialog* dialog, gint response, gpointer data) {
       g_free(f->data);
     }
     g_slist_free(files);
-    GtkFileFilter* chosen = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog));
+    GtkFileFilter* chosen =
+        gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog));
     for (size_t i = 0; i < open.filters.size(); ++i) {
       if (open.filters[i] == chosen)
         filter_index = static_cast<int>(i);
@@ -193,8 +194,8 @@ void CefBrowserHostImpl::RunFileDialog(
         nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(
-        chooser, (request.mode & FILE_DIALOG_TYPE_MASK) ==
-                     FILE_DIALOG_OPEN_MULTIPLE);
+        chooser,
+        (request.mode & FILE_DIALOG_TYPE_MASK) == FILE_DIALOG_OPEN_MULTIPLE);
     gtk_file_chooser_set_do_overwrite_confirmation(
         chooser, (request.mode & FILE_DIALOG_OVERWRITEPROMPT_FLAG) != 0);
     const std::string& path = request.default_file_path;

@@ -95,7 +95,7 @@ void CefFrameImpl::LoadString(const CefString& string_val,
 
 void CefFrameImpl::ExecuteJavaScript(const CefString& code,
                                      const CefString& script_url,
-                                     int start_line) {
+                                     int /*start_line*/) {
   std::string script = code.ToString();
   std::string source = script_url.ToString();
   WithView(this, [script, source](CefBrowserHostImpl*, WebKitWebView* view) {

@@ -120,9 +120,9 @@ bool WaitForLoadFinished(CefRefPtr<CefBrowser> browser, int timeout_ms) {
   const int id = browser->GetIdentifier();
   int& seen = cef_test_internal::LoadsSeen(id);
   const int before = seen;
-  const bool ok = WaitUntil(
-      [&]() { return cef_test_internal::LoadsFinished(id) > before; },
-      timeout_ms);
+  const bool ok =
+      WaitUntil([&]() { return cef_test_internal::LoadsFinished(id) > before; },
+                timeout_ms);
   if (ok)
     cef_test_internal::LoadsSeen(id) = cef_test_internal::LoadsFinished(id);
   return ok;
@@ -190,13 +190,61 @@ void TriggerPopup(CefRefPtr<CefBrowser> browser,
   if (trigger == PopupTrigger::kWindowOpen) {
     script = "window.open(" + Quote(url) + "); undefined";
   } else {
-    script = "(function(){var a=document.createElement('a');a.href=" +
-             Quote(url) +
-             ";a.target='_blank';a.textContent='x';"
-             "document.body.appendChild(a);a.click();})()";
+    script =
+        "(function(){var a=document.createElement('a');a.href=" + Quote(url) +
+        ";a.target='_blank';a.textContent='x';"
+        "document.body.appendChild(a);a.click();})()";
   }
   webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
+}
+
+namespace {
+
+guint GdkState(int modifiers) {
+  guint state = 0;
+  if (modifiers & EVENTFLAG_SHIFT_DOWN)
+    state |= GDK_SHIFT_MASK;
+  if (modifiers & EVENTFLAG_CONTROL_DOWN)
+    state |= GDK_CONTROL_MASK;
+  if (modifiers & EVENTFLAG_ALT_DOWN)
+    state |= GDK_MOD1_MASK;
+  return state;
+}
+
+}  // namespace
+
+bool PressKey(CefRefPtr<CefBrowser> browser, unsigned keyval, int modifiers) {
+  GtkWindow* window = browser ? Impl(browser)->window() : nullptr;
+  GdkWindow* gdk_window =
+      window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+  if (!gdk_window)
+    return false;
+  GdkDisplay* display = gdk_window_get_display(gdk_window);
+  GdkDevice* keyboard =
+      gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+  GdkKeymapKey* keys = nullptr;
+  gint n_keys = 0;
+  guint16 hardware = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display),
+                                        keyval, &keys, &n_keys) &&
+      n_keys > 0) {
+    hardware = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(gdk_window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = GdkState(modifiers);
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = hardware;
+    gdk_event_set_device(event, keyboard);
+    gtk_widget_event(GTK_WIDGET(window), event);
+    gdk_event_free(event);
+  }
+  return true;
 }
 
 bool ClickAt(CefRefPtr<CefBrowser> browser,
@@ -208,15 +256,9 @@ bool ClickAt(CefRefPtr<CefBrowser> browser,
   GdkWindow* window = view ? gtk_widget_get_window(GTK_WIDGET(view)) : nullptr;
   if (!window)
     return false;
-  guint state = 0;
-  if (modifiers & EVENTFLAG_SHIFT_DOWN)
-    state |= GDK_SHIFT_MASK;
-  if (modifiers & EVENTFLAG_CONTROL_DOWN)
-    state |= GDK_CONTROL_MASK;
-  if (modifiers & EVENTFLAG_ALT_DOWN)
-    state |= GDK_MOD1_MASK;
-  GdkDevice* pointer =
-      gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+  const guint state = GdkState(modifiers);
+  GdkDevice* pointer = gdk_seat_get_pointer(
+      gdk_display_get_default_seat(gdk_window_get_display(window)));
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
     event->button.window = GDK_WINDOW(g_object_ref(window));
@@ -227,12 +269,11 @@ bool ClickAt(CefRefPtr<CefBrowser> browser,
     event->button.x_root = x;
     event->button.y_root = y;
     event->button.button = static_cast<guint>(button);
-    event->button.state =
-        type == GDK_BUTTON_RELEASE
-            ? state | (button == 1 ? GDK_BUTTON1_MASK
-                                   : button == 2 ? GDK_BUTTON2_MASK
-                                                 : GDK_BUTTON3_MASK)
-            : state;
+    event->button.state = type == GDK_BUTTON_RELEASE
+                              ? state | (button == 1   ? GDK_BUTTON1_MASK
+                                         : button == 2 ? GDK_BUTTON2_MASK
+                                                       : GDK_BUTTON3_MASK)
+                              : state;
     gdk_event_set_device(event, pointer);
     gtk_widget_event(GTK_WIDGET(view), event);
     gdk_event_free(event);
@@ -277,12 +318,10 @@ bool WriteSnapshot(CefRefPtr<CefBrowser> browser,
     return false;
   auto pending = std::make_shared<Pending>();
   pending->text = png_path;
-  webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
-                               WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                               OnSnapshotDone,
-                               new std::shared_ptr<Pending>(pending));
-  return WaitUntil([&]() { return pending->done; }, timeout_ms) &&
-         pending->ok;
+  webkit_web_view_get_snapshot(
+      view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+      nullptr, OnSnapshotDone, new std::shared_ptr<Pending>(pending));
+  return WaitUntil([&]() { return pending->done; }, timeout_ms) && pending->ok;
 }
 
 }  // namespace cef_test

@@ -49,6 +49,8 @@ void FinishWithError(WebKitURISchemeRequest* request, int error_code) {
 // Streams one load's answer to the engine: the response is handed over on
 // UI with the read end of a socket pair, and the body is written to the
 // other end on IO as it arrives. A body that fails part-way ends short.
+// Writes block IO while the socket is full; the engine drains it from the
+// UI loop, which never waits for IO.
 class SchemeDelegate : public ResourceLoadDelegate {
  public:
   explicit SchemeDelegate(WebKitURISchemeRequest* request)
@@ -73,7 +75,8 @@ class SchemeDelegate : public ResourceLoadDelegate {
     CefRefPtr<PendingRequest> pending = request_;
     std::vector<std::pair<std::string, std::string>> header_list;
     for (const auto& header : headers)
-      header_list.emplace_back(header.first.ToString(), header.second.ToString());
+      header_list.emplace_back(header.first.ToString(),
+                               header.second.ToString());
     const bool posted = RunLaterOnMainLoop([=]() {
       GInputStream* stream = g_unix_input_stream_new(read_fd, TRUE);
       WebKitURISchemeResponse* response =
@@ -124,8 +127,9 @@ class SchemeDelegate : public ResourceLoadDelegate {
       return;
     }
     CefRefPtr<PendingRequest> pending = request_;
-    RunLaterOnMainLoop(
-        [pending, error_code]() { FinishWithError(pending->get(), error_code); });
+    RunLaterOnMainLoop([pending, error_code]() {
+      FinishWithError(pending->get(), error_code);
+    });
   }
 
  private:
@@ -155,7 +159,8 @@ class SchemeDelegate : public ResourceLoadDelegate {
 
 CefRequest::HeaderMap HeadersOf(WebKitURISchemeRequest* request) {
   CefRequest::HeaderMap headers;
-  SoupMessageHeaders* soup = webkit_uri_scheme_request_get_http_headers(request);
+  SoupMessageHeaders* soup =
+      webkit_uri_scheme_request_get_http_headers(request);
   if (!soup)
     return headers;
   soup_message_headers_foreach(
@@ -170,7 +175,8 @@ CefRequest::HeaderMap HeadersOf(WebKitURISchemeRequest* request) {
 // On UI, for each request of a custom scheme.
 void OnSchemeRequest(WebKitURISchemeRequest* scheme_request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(scheme_request);
-  const char* method = webkit_uri_scheme_request_get_http_method(scheme_request);
+  const char* method =
+      webkit_uri_scheme_request_get_http_method(scheme_request);
   CefRefPtr<CefRequest> request = CreateResourceRequest(
       uri ? uri : "", method ? method : "", HeadersOf(scheme_request));
   if (!request) {
@@ -207,8 +213,8 @@ void ConnectCustomSchemes(WebKitWebContext* context) {
           security, scheme.name.c_str());
     }
     if (scheme.is_local)
-      webkit_security_manager_register_uri_scheme_as_local(
-          security, scheme.name.c_str());
+      webkit_security_manager_register_uri_scheme_as_local(security,
+                                                           scheme.name.c_str());
     if (scheme.is_display_isolated)
       webkit_security_manager_register_uri_scheme_as_display_isolated(
           security, scheme.name.c_str());

@@ -26,14 +26,14 @@ class CountingApp : public CefApp, public CefBrowserProcessHandler {
   }
   void OnBeforeCommandLineProcessing(
       const CefString& process_type,
-      CefRefPtr<CefCommandLine> command_line) override {
+      CefRefPtr<CefCommandLine> /*command_line*/) override {
     ++command_line_seen;
     process_type_was_empty = process_type.empty();
   }
   void OnRegisterCustomSchemes(
       CefRefPtr<CefSchemeRegistrar> registrar) override {
-    schemes_registered = registrar->AddCustomScheme("apptest", true, false,
-                                                    false);
+    schemes_registered =
+        registrar->AddCustomScheme("apptest", true, false, false);
   }
   void OnContextInitialized() override {
     ++context_initialized;
@@ -81,11 +81,11 @@ TEST(CefAppTest, InitializeRunQuitAndShutdown) {
   // posted to IO that posts CefQuitMessageLoop back to UI ends the loop.
   bool quit_task_ran = false;
   ASSERT_TRUE(CefPostTask(TID_IO, base::Bind([&quit_task_ran]() {
-    CefPostTask(TID_UI, base::Bind([&quit_task_ran]() {
-      quit_task_ran = true;
-      CefQuitMessageLoop();
-    }));
-  })));
+                            CefPostTask(TID_UI, base::Bind([&quit_task_ran]() {
+                                          quit_task_ran = true;
+                                          CefQuitMessageLoop();
+                                        }));
+                          })));
   // A guard that ends a loop which would otherwise never return.
   bool guard_fired = false;
   guint guard = g_timeout_add_seconds(
@@ -119,9 +119,8 @@ TEST(CefAppTest, InitializeRunQuitAndShutdown) {
   EXPECT_FALSE(CefPostTask(TID_UI, base::Bind([]() {})));
   EXPECT_FALSE(CefPostTask(TID_IO, base::Bind([]() {})));
   CefWindowInfo info;
-  EXPECT_FALSE(CefBrowserHost::CreateBrowserSync(info, nullptr, "about:blank",
-                                                 CefBrowserSettings(),
-                                                 nullptr));
+  EXPECT_FALSE(CefBrowserHost::CreateBrowserSync(
+      info, nullptr, "about:blank", CefBrowserSettings(), nullptr));
 }
 
 }  // namespace

@@ -79,8 +79,8 @@ TEST_F(BrowserLifeTest, TitlesReachTheHandlerAndTheWindowTitleIsTheClients) {
   // The client sets the GTK window's title itself, as the launcher does.
   handler_->title_change = [](CefRefPtr<CefBrowser> browser,
                               const std::string& title) {
-    gtk_window_set_title(
-        GTK_WINDOW(browser->GetHost()->GetWindowHandle()), title.c_str());
+    gtk_window_set_title(GTK_WINDOW(browser->GetHost()->GetWindowHandle()),
+                         title.c_str());
   };
   CefRefPtr<CefBrowser> browser =
       handler_->CreateBrowser(server_.Url("/first.html"));
@@ -113,6 +113,34 @@ TEST_F(BrowserLifeTest, TitlesReachTheHandlerAndTheWindowTitleIsTheClients) {
   browser->GetMainFrame()->LoadURL(server_.Url("/second.html"));
   ASSERT_TRUE(handler_->WaitForTitle("Second page"));
   EXPECT_TRUE(browser->CanGoBack());
+}
+
+TEST_F(BrowserLifeTest, ALoadReportsItsStatesInOrder) {
+  CefRefPtr<CefBrowser> browser =
+      handler_->CreateBrowser(server_.Url("/first.html"));
+  ASSERT_TRUE(handler_->WaitFor("OnLoadingStateChange", 2));
+  std::vector<std::string> load;
+  for (const Event& event : handler_->events()) {
+    if (event.name.rfind("OnLoad", 0) == 0)
+      load.push_back(event.name + ":" + event.detail);
+  }
+  EXPECT_EQ(load, (std::vector<std::string>{"OnLoadingStateChange:loading",
+                                            "OnLoadStart:main", "OnLoadEnd:200",
+                                            "OnLoadingStateChange:done"}));
+}
+
+TEST_F(BrowserLifeTest, CreateBrowserOpensTheWindowLater) {
+  CefWindowInfo info;
+  info.width = 300;
+  info.height = 200;
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, handler_.get(),
+                                            server_.Url("/first.html"),
+                                            CefBrowserSettings(), nullptr));
+  EXPECT_EQ(handler_->Count("OnAfterCreated"), 0);
+  ASSERT_TRUE(handler_->WaitForTitle("First page"));
+  EXPECT_EQ(handler_->Count("OnAfterCreated"), 1);
+  ASSERT_EQ(ListWindows().size(), 1u);
+  EXPECT_EQ(ListWindows()[0].width, 300);
 }
 
 TEST_F(BrowserLifeTest, RunJavaScriptReportsValuesAndExceptions) {
@@ -205,17 +233,44 @@ TEST_F(BrowserLifeTest, BeforeUnloadRunsOnNormalCloseOnly) {
   browser->GetHost()->CloseBrowser(false);
   ASSERT_TRUE(handler_->WaitFor("OnBeforeClose"));
   auto names = handler_->Names();
-  auto unloaded = std::find_if(handler_->events().begin(),
-                               handler_->events().end(), [](const Event& e) {
-                                 return e.name == "OnTitleChange" &&
-                                        e.detail == "unloaded";
-                               });
+  auto unloaded = std::find_if(
+      handler_->events().begin(), handler_->events().end(), [](const Event& e) {
+        return e.name == "OnTitleChange" && e.detail == "unloaded";
+      });
   // The title change may not reach the browser before the page is gone;
   // when it does, it comes before DoClose.
   if (unloaded != handler_->events().end()) {
     auto do_close = std::find(names.begin(), names.end(), "DoClose");
     EXPECT_LT(unloaded - handler_->events().begin(), do_close - names.begin());
   }
+}
+
+TEST_F(BrowserLifeTest, KeyEventsReachTheKeyboardHandler) {
+  CefRefPtr<CefBrowser> browser =
+      handler_->CreateBrowser(server_.Url("/first.html"));
+  ASSERT_TRUE(cef_test::WaitForLoadFinished(browser, kTimeoutMs));
+  ASSERT_TRUE(cef_test::PressKey(browser, GDK_KEY_q, EVENTFLAG_CONTROL_DOWN));
+  ASSERT_TRUE(handler_->WaitFor("OnPreKeyEvent", 2));
+  std::vector<std::string> pre;
+  for (const Event& event : handler_->events()) {
+    if (event.name == "OnPreKeyEvent") {
+      EXPECT_TRUE(event.on_ui);
+      pre.push_back(event.detail);
+    }
+  }
+  // Key down, then key up: Windows key code 'Q', Ctrl held.
+  const std::string ctrl = std::to_string(EVENTFLAG_CONTROL_DOWN);
+  EXPECT_EQ(pre, (std::vector<std::string>{
+                     std::to_string(KEYEVENT_RAWKEYDOWN) + " 81 " + ctrl,
+                     std::to_string(KEYEVENT_KEYUP) + " 81 " + ctrl}));
+
+  // A consumed key goes no further.
+  handler_->consume_pre_key = true;
+  const int key_events = handler_->Count("OnKeyEvent");
+  ASSERT_TRUE(cef_test::PressKey(browser, GDK_KEY_a));
+  ASSERT_TRUE(handler_->WaitFor("OnPreKeyEvent", 4));
+  cef_test::WaitUntil([]() { return false; }, 100);
+  EXPECT_EQ(handler_->Count("OnKeyEvent"), key_events);
 }
 
 TEST_F(BrowserLifeTest, SnapshotWritesAPngOfTheRenderedPage) {

@@ -13,8 +13,9 @@ namespace {
 
 class DialogCallback : public CefRunFileDialogCallback {
  public:
-  void OnFileDialogDismissed(int selected_accept_filter,
-                             const std::vector<CefString>& file_paths) override {
+  void OnFileDialogDismissed(
+      int selected_accept_filter,
+      const std::vector<CefString>& file_paths) override {
     ++calls;
     on_ui = CefCurrentlyOn(TID_UI);
     filter = selected_accept_filter;
@@ -113,7 +114,8 @@ TEST_F(DialogTest, RealDialogAnswersWithTheChosenFile) {
   EXPECT_TRUE(cef_test::IsFileDialogOpen(browser_->GetIdentifier()));
   EXPECT_EQ(callback->calls, 0);
 
-  ASSERT_TRUE(cef_test::AnswerOpenFileDialog(browser_->GetIdentifier(), {path}));
+  ASSERT_TRUE(
+      cef_test::AnswerOpenFileDialog(browser_->GetIdentifier(), {path}));
   ASSERT_TRUE(WaitForCall(callback));
   EXPECT_EQ(callback->paths, std::vector<std::string>{path});
   EXPECT_FALSE(cef_test::IsFileDialogOpen(browser_->GetIdentifier()));

@@ -68,7 +68,8 @@ class NavigationTest : public BrowserTest {
 
   // A browser showing /a.html, loaded.
   CefRefPtr<CefBrowser> OpenA() {
-    CefRefPtr<CefBrowser> browser = handler_->CreateBrowser(server_.Url("/a.html"));
+    CefRefPtr<CefBrowser> browser =
+        handler_->CreateBrowser(server_.Url("/a.html"));
     EXPECT_TRUE(handler_->WaitForTitle("A"));
     return browser;
   }
@@ -82,14 +83,16 @@ class NavigationTest : public BrowserTest {
   tessaline_test::ContentServer server_;
 };
 
-TEST_F(NavigationTest, RefusedConnectionReportsTheErrorAndLoadStringShowsAPage) {
+TEST_F(NavigationTest,
+       RefusedConnectionReportsTheErrorAndLoadStringShowsAPage) {
   RefusedPort refused;
   const std::string failed_url = refused.Url("/missing.html");
   handler_->load_error = [](CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                             int code, const std::string& text,
                             const std::string& url) {
     frame->LoadString("<html><head><title>Error page</title></head><body>" +
-                          text + " (" + std::to_string(code) + ")</body></html>",
+                          text + " (" + std::to_string(code) +
+                          ")</body></html>",
                       url);
   };
   CefRefPtr<CefBrowser> browser = handler_->CreateBrowser(failed_url);
@@ -121,7 +124,8 @@ TEST_F(NavigationTest, LoadStringReplacesALoadedDocument) {
       server_.Url("/a.html"));
   ASSERT_TRUE(handler_->WaitForTitle("Replaced"));
   EXPECT_EQ(Eval(browser, "document.body.textContent"), "\"new\"");
-  EXPECT_EQ(Eval(browser, "location.href"), "\"" + server_.Url("/a.html") + "\"");
+  EXPECT_EQ(Eval(browser, "location.href"),
+            "\"" + server_.Url("/a.html") + "\"");
 }
 
 TEST_F(NavigationTest, StoppedLoadIsErrAborted) {
@@ -129,7 +133,8 @@ TEST_F(NavigationTest, StoppedLoadIsErrAborted) {
                   "text/html");
   server_.SetStallBeforeHeaders("/slow.html",
                                 tessaline_test::ContentServer::kForever);
-  CefRefPtr<CefBrowser> browser = handler_->CreateBrowser(server_.Url("/slow.html"));
+  CefRefPtr<CefBrowser> browser =
+      handler_->CreateBrowser(server_.Url("/slow.html"));
   ASSERT_TRUE(cef_test::WaitUntil(
       [&]() { return server_.RequestCount("/slow.html") > 0; }, kTimeoutMs));
   browser->StopLoad();
@@ -228,11 +233,11 @@ TEST_F(NavigationTest, AllowedPopupBecomesABrowserOfItsOwn) {
 
 TEST_F(NavigationTest, CtrlClickAsksOnOpenURLFromTab) {
   CefRefPtr<CefBrowser> browser = OpenA();
-  const std::string rect = Eval(
-      browser,
-      "(function(){var r=document.getElementById('link')"
-      ".getBoundingClientRect();return [Math.round(r.left+r.width/2),"
-      "Math.round(r.top+r.height/2)];})()");
+  const std::string rect =
+      Eval(browser,
+           "(function(){var r=document.getElementById('link')"
+           ".getBoundingClientRect();return [Math.round(r.left+r.width/2),"
+           "Math.round(r.top+r.height/2)];})()");
   int x = 0, y = 0;
   ASSERT_EQ(sscanf(rect.c_str(), "[%d,%d]", &x, &y), 2) << rect;
   ASSERT_TRUE(cef_test::ClickAt(browser, x, y, 1, EVENTFLAG_CONTROL_DOWN));
@@ -284,7 +289,7 @@ namespace {
 
 TEST_F(NavigationTest, RightClickReachesOnBeforeContextMenu) {
   CefRefPtr<CefBrowser> browser = OpenA();
-  handler_->context_menu = [](CefRefPtr<CefContextMenuParams> params,
+  handler_->context_menu = [](CefRefPtr<CefContextMenuParams> /*params*/,
                               CefRefPtr<CefMenuModel> model) {
     EXPECT_GT(model->GetCount(), 0);
     model->Clear();

@@ -23,9 +23,9 @@ class PageFactory : public CefSchemeHandlerFactory {
   }
   int created_on_io() const { return created_on_io_; }
 
-  CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser> browser,
-                                       CefRefPtr<CefFrame> frame,
-                                       const CefString& scheme_name,
+  CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser> /*browser*/,
+                                       CefRefPtr<CefFrame> /*frame*/,
+                                       const CefString& /*scheme_name*/,
                                        CefRefPtr<CefRequest> request) override {
     if (CefCurrentlyOn(TID_IO))
       ++created_on_io_;
@@ -35,9 +35,8 @@ class PageFactory : public CefSchemeHandlerFactory {
       return nullptr;
     std::string body = it->second;
     return new CefStreamResourceHandler(
-        "text/html",
-        CefStreamReader::CreateForData(const_cast<char*>(body.data()),
-                                       body.size()));
+        "text/html", CefStreamReader::CreateForData(
+                         const_cast<char*>(body.data()), body.size()));
   }
 
  private:

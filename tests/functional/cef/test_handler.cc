@@ -45,9 +45,8 @@ void TestHandler::Record(const std::string& name, const std::string& detail) {
     return;
   }
   CefRefPtr<TestHandler> self(this);
-  CefPostTask(TID_UI, base::Bind([self, event]() {
-                self->events_.push_back(event);
-              }));
+  CefPostTask(TID_UI,
+              base::Bind([self, event]() { self->events_.push_back(event); }));
 }
 
 std::vector<std::string> TestHandler::Names() const {
@@ -78,8 +77,8 @@ bool TestHandler::WaitForTitle(const std::string& title) {
       kTimeoutMs);
 }
 
-void TestHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
-                                      CefRefPtr<CefFrame> frame,
+void TestHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser> /*browser*/,
+                                      CefRefPtr<CefFrame> /*frame*/,
                                       CefRefPtr<CefContextMenuParams> params,
                                       CefRefPtr<CefMenuModel> model) {
   Record("OnBeforeContextMenu", std::to_string(params->GetTypeFlags()));
@@ -94,17 +93,43 @@ void TestHandler::OnTitleChange(CefRefPtr<CefBrowser> browser,
     title_change(browser, title);
 }
 
-bool TestHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser,
-                                CefRefPtr<CefFrame> frame,
-                                const CefString& target_url,
-                                const CefString& target_frame_name,
-                                cef_window_open_disposition_t target_disposition,
-                                bool user_gesture,
-                                const CefPopupFeatures& popupFeatures,
-                                CefWindowInfo& windowInfo,
-                                CefRefPtr<CefClient>& client,
-                                CefBrowserSettings& settings,
-                                bool* no_javascript_access) {
+namespace {
+
+std::string KeyDetail(const CefKeyEvent& event) {
+  return std::to_string(event.type) + " " +
+         std::to_string(event.windows_key_code) + " " +
+         std::to_string(event.modifiers);
+}
+
+}  // namespace
+
+bool TestHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> /*browser*/,
+                                const CefKeyEvent& event,
+                                CefEventHandle /*os_event*/,
+                                bool* /*is_keyboard_shortcut*/) {
+  Record("OnPreKeyEvent", KeyDetail(event));
+  return consume_pre_key;
+}
+
+bool TestHandler::OnKeyEvent(CefRefPtr<CefBrowser> /*browser*/,
+                             const CefKeyEvent& event,
+                             CefEventHandle /*os_event*/) {
+  Record("OnKeyEvent", KeyDetail(event));
+  return false;
+}
+
+bool TestHandler::OnBeforePopup(
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefFrame> /*frame*/,
+    const CefString& target_url,
+    const CefString& /*target_frame_name*/,
+    cef_window_open_disposition_t /*target_disposition*/,
+    bool /*user_gesture*/,
+    const CefPopupFeatures& /*popupFeatures*/,
+    CefWindowInfo& windowInfo,
+    CefRefPtr<CefClient>& /*client*/,
+    CefBrowserSettings& /*settings*/,
+    bool* /*no_javascript_access*/) {
   Record("OnBeforePopup", target_url);
   windowInfo.width = 320;
   windowInfo.height = 240;
@@ -130,8 +155,21 @@ void TestHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
                  browsers.end());
 }
 
-void TestHandler::OnLoadEnd(CefRefPtr<CefBrowser> browser,
-                            CefRefPtr<CefFrame> frame,
+void TestHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> /*browser*/,
+                                       bool isLoading,
+                                       bool /*canGoBack*/,
+                                       bool /*canGoForward*/) {
+  Record("OnLoadingStateChange", isLoading ? "loading" : "done");
+}
+
+void TestHandler::OnLoadStart(CefRefPtr<CefBrowser> /*browser*/,
+                              CefRefPtr<CefFrame> frame,
+                              TransitionType /*transition_type*/) {
+  Record("OnLoadStart", frame->IsMain() ? "main" : "sub");
+}
+
+void TestHandler::OnLoadEnd(CefRefPtr<CefBrowser> /*browser*/,
+                            CefRefPtr<CefFrame> /*frame*/,
                             int httpStatusCode) {
   Record("OnLoadEnd", std::to_string(httpStatusCode));
 }
@@ -141,41 +179,42 @@ void TestHandler::OnLoadError(CefRefPtr<CefBrowser> browser,
                               ErrorCode errorCode,
                               const CefString& errorText,
                               const CefString& failedUrl) {
-  Record("OnLoadError", std::to_string(errorCode) + " " +
-                            errorText.ToString() + " " + failedUrl.ToString());
+  Record("OnLoadError", std::to_string(errorCode) + " " + errorText.ToString() +
+                            " " + failedUrl.ToString());
   if (load_error)
     load_error(browser, frame, errorCode, errorText, failedUrl);
 }
 
-bool TestHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
-                                 CefRefPtr<CefFrame> frame,
+bool TestHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> /*browser*/,
+                                 CefRefPtr<CefFrame> /*frame*/,
                                  CefRefPtr<CefRequest> request,
-                                 bool is_redirect) {
+                                 bool /*is_redirect*/) {
   Record("OnBeforeBrowse", request->GetURL());
   return before_browse ? before_browse(request->GetURL()) : false;
 }
 
-bool TestHandler::OnOpenURLFromTab(CefRefPtr<CefBrowser> browser,
-                                   CefRefPtr<CefFrame> frame,
-                                   const CefString& target_url,
-                                   cef_window_open_disposition_t target_disposition,
-                                   bool user_gesture) {
+bool TestHandler::OnOpenURLFromTab(
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefFrame> /*frame*/,
+    const CefString& target_url,
+    cef_window_open_disposition_t /*target_disposition*/,
+    bool /*user_gesture*/) {
   Record("OnOpenURLFromTab", target_url);
   return open_url_from_tab ? open_url_from_tab(target_url) : true;
 }
 
 CefRequestHandler::ReturnValue TestHandler::OnBeforeResourceLoad(
-    CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefFrame> /*frame*/,
     CefRefPtr<CefRequest> request,
-    CefRefPtr<CefRequestCallback> callback) {
+    CefRefPtr<CefRequestCallback> /*callback*/) {
   Record("OnBeforeResourceLoad", request->GetURL());
   return RV_CONTINUE;
 }
 
 CefRefPtr<CefResourceHandler> TestHandler::GetResourceHandler(
-    CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefFrame> /*frame*/,
     CefRefPtr<CefRequest> request) {
   Record("GetResourceHandler", request->GetURL());
   return nullptr;

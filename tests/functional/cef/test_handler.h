@@ -56,15 +56,19 @@ class TestHandler : public CefClient,
 
   // Steering, set by tests before the event.
   bool do_close_result = false;
-  std::function<bool(const std::string& url)> before_popup;  // true cancels
+  std::function<bool(const std::string& url)> before_popup;   // true cancels
   std::function<bool(const std::string& url)> before_browse;  // true cancels
   std::function<bool(const std::string& url)> open_url_from_tab;
-  std::function<void(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int code,
-                     const std::string& text, const std::string& url)>
+  std::function<void(CefRefPtr<CefBrowser>,
+                     CefRefPtr<CefFrame>,
+                     int code,
+                     const std::string& text,
+                     const std::string& url)>
       load_error;
   std::function<void(CefRefPtr<CefContextMenuParams>, CefRefPtr<CefMenuModel>)>
       context_menu;
   std::function<void(CefRefPtr<CefBrowser>, const std::string&)> title_change;
+  bool consume_pre_key = false;
 
   // Browsers of this client that are alive (after OnAfterCreated, before
   // OnBeforeClose).
@@ -88,6 +92,14 @@ class TestHandler : public CefClient,
   // CefDisplayHandler methods:
   void OnTitleChange(CefRefPtr<CefBrowser> browser,
                      const CefString& title) override;
+  // CefKeyboardHandler methods:
+  bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
+                     const CefKeyEvent& event,
+                     CefEventHandle os_event,
+                     bool* is_keyboard_shortcut) override;
+  bool OnKeyEvent(CefRefPtr<CefBrowser> browser,
+                  const CefKeyEvent& event,
+                  CefEventHandle os_event) override;
   // CefLifeSpanHandler methods:
   bool OnBeforePopup(CefRefPtr<CefBrowser> browser,
                      CefRefPtr<CefFrame> frame,
@@ -104,6 +116,13 @@ class TestHandler : public CefClient,
   bool DoClose(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
   // CefLoadHandler methods:
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                            bool isLoading,
+                            bool canGoBack,
+                            bool canGoForward) override;
+  void OnLoadStart(CefRefPtr<CefBrowser> browser,
+                   CefRefPtr<CefFrame> frame,
+                   TransitionType transition_type) override;
   void OnLoadEnd(CefRefPtr<CefBrowser> browser,
                  CefRefPtr<CefFrame> frame,
                  int httpStatusCode) override;

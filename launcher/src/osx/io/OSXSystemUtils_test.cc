@@ -1,9 +1,5 @@
 #include "osx/io/OSXSystemUtils.h"
 
-#include <dlfcn.h>
-
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -244,45 +240,32 @@ class GetResourceTest : public testing::Test {
   fs::path framework_;
 };
 
-// Runs `check` in a child process with the bundle's copy of the library
-// loaded, and exits without running exit handlers: this program holds the
-// same code as the library, and their statics must not be torn down twice.
-void InLoadedLibrary(const fs::path& library,
-                     bool (*check)(std::string (*)(const fs::path&))) {
-  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    fprintf(stderr, "dlopen: %s\n", dlerror());
-    _exit(2);
+// The probe prints what the loaded copy's GetResource gives for each name.
+std::vector<std::string> ProbeResources(const fs::path& library,
+                                        const std::string& names) {
+  const std::string command = std::string(TESSALINE_RESOURCE_PROBE) + " '" +
+                              library.string() + "' " + names;
+  std::vector<std::string> lines;
+  FILE* out = popen(command.c_str(), "r");
+  if (!out)
+    return lines;
+  char buf[4096];
+  while (fgets(buf, sizeof(buf), out)) {
+    std::string line(buf);
+    if (!line.empty() && line.back() == '\n')
+      line.pop_back();
+    lines.push_back(line);
   }
-  typedef std::string (*GetResourceFunction)(const fs::path&);
-  GetResourceFunction get_resource = reinterpret_cast<GetResourceFunction>(
-      dlsym(handle, "_Z11GetResourceB5cxx11RKN5boost10filesystem4pathE"));
-  if (!get_resource || get_resource == &GetResource) {  // Must be the copy.
-    fprintf(stderr, "GetResource not found in the loaded copy\n");
-    _exit(3);
-  }
-  _exit(check(get_resource) ? 0 : 1);
+  EXPECT_EQ(0, pclose(out));
+  return lines;
 }
 
-fs::path g_framework;
-
 TEST_F(GetResourceTest, FindsResourcesInTheLoadedLibrarysOwnBundle) {
-  g_framework = framework_;
   // Loaded through a path with ".." to show the bundle is made canonical.
   fs::path library = framework_ / ".." / "launcher.framework" / "launcher";
-  EXPECT_EXIT(
-      InLoadedLibrary(
-          library,
-          [](std::string (*get_resource)(const fs::path&)) {
-            const std::string found = get_resource("ui.zip");
-            if (found != (g_framework / "Resources" / "ui.zip").string()) {
-              fprintf(stderr, "ui.zip found at \"%s\"\n", found.c_str());
-              return false;
-            }
-            return get_resource("missing.zip").empty() &&
-                   get_resource("ui.tar").empty();
-          }),
-      testing::ExitedWithCode(0), "");
+  EXPECT_EQ((std::vector<std::string>{
+                (framework_ / "Resources" / "ui.zip").string(), "", ""}),
+            ProbeResources(library, "ui.zip missing.zip ui.tar"));
 }
 
 TEST(GetResourceInProgramTest, AResourceMissingFromTheBundleIsEmpty) {

@@ -106,8 +106,10 @@ typedef struct _cef_key_event_t {
 // Zero-initialised plain structs.
 class CefKeyEvent : public cef_key_event_t {
  public:
-  CefKeyEvent() { std::memset(static_cast<cef_key_event_t*>(this), 0,
-                              sizeof(cef_key_event_t)); }
+  CefKeyEvent() {
+    std::memset(static_cast<cef_key_event_t*>(this), 0,
+                sizeof(cef_key_event_t));
+  }
 };
 
 typedef struct _cef_popup_features_t {

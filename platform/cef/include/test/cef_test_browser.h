@@ -67,6 +67,12 @@ bool ClickAt(CefRefPtr<CefBrowser> browser,
              int button = 1,
              int modifiers = 0);
 
+// A real key press and release of GDK key value `keyval` ("a" is 0x61) in
+// the window, with `modifiers` as for ClickAt.
+bool PressKey(CefRefPtr<CefBrowser> browser,
+              unsigned keyval,
+              int modifiers = 0);
+
 // Opens a context menu on the page as if clicked on something with
 // `type_flags` (cef_context_menu_type_flags_t), holding the engine's
 // standard page items. Returns the number of items left after
