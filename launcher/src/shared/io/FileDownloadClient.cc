@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include <boost/filesystem/operations.hpp>
@@ -28,6 +31,14 @@ std::mutex& RootLock() {
 fs::path& Root() {
   static fs::path* root = new fs::path();
   return *root;
+}
+
+// The private folder checked last (guarded by RootLock): downloads one after
+// another use the same one, and checking it anew for every file costs more
+// than a small download itself.
+fs::path& VerifiedFolder() {
+  static fs::path* verified = new fs::path();
+  return *verified;
 }
 
 // A path as boost::filesystem streams it: quoted, "&" escaping.
@@ -57,6 +68,80 @@ boost::system::error_code MakePrivateFolder(const fs::path& dir) {
 
 }  // namespace
 
+// The SHA-1 of a download's bytes as they arrive. The first MiB is hashed
+// at once; beyond it a thread of its own hashes copies of the chunks, so
+// that hashing a large file overlaps receiving it instead of adding to it.
+class DownloadHasher {
+ public:
+  DownloadHasher() = default;
+  ~DownloadHasher() { Stop(); }
+
+  // On the IO thread. Waits only while more than kMaxQueued bytes are
+  // queued, which keeps memory bounded when hashing is the slower side.
+  void Update(const void* data, size_t length) {
+    std::string chunk(static_cast<const char*>(data), length);
+    if (!worker_.joinable() && inline_ + length <= kInlineBytes) {
+      inline_ += length;
+      sha_.update(chunk);
+      return;
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!worker_.joinable())
+      worker_ = std::thread(&DownloadHasher::Work, this);
+    drained_.wait(hold, [this] { return queued_ <= kMaxQueued; });
+    queued_ += length;
+    chunks_.push_back(std::move(chunk));
+    ready_.notify_one();
+  }
+
+  // The digest of everything fed, once the queue is drained.
+  std::string Final() {
+    Stop();
+    return sha_.final();
+  }
+
+ private:
+  static constexpr size_t kInlineBytes = 1 << 20;
+  static constexpr size_t kMaxQueued = 8 << 20;
+
+  void Stop() {
+    if (!worker_.joinable())
+      return;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      done_ = true;
+    }
+    ready_.notify_one();
+    worker_.join();
+  }
+
+  void Work() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (true) {
+      ready_.wait(hold, [this] { return done_ || !chunks_.empty(); });
+      if (chunks_.empty())
+        return;  // done and drained
+      std::string chunk = std::move(chunks_.front());
+      chunks_.pop_front();
+      hold.unlock();
+      sha_.update(chunk);
+      hold.lock();
+      queued_ -= chunk.size();
+      drained_.notify_one();
+    }
+  }
+
+  SHA1 sha_;  // inline, then only on the worker until it is joined
+  size_t inline_ = 0;
+  std::thread worker_;
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::condition_variable drained_;
+  std::deque<std::string> chunks_;
+  size_t queued_ = 0;
+  bool done_ = false;
+};
+
 FileDownloadClient::FileDownloadClient(
     CompleteCallback onComplete,
     ProgressCallback onProgress,
@@ -76,7 +161,7 @@ FileDownloadClient::FileDownloadClient(
   if (expectedHash)
     this->expectedHash = NormalizeSHA1(*expectedHash);
   if (this->expectedHash)
-    hasher.reset(new SHA1());
+    hasher.reset(new DownloadHasher());
 }
 
 FileDownloadClient::~FileDownloadClient() {
@@ -107,34 +192,57 @@ fs::path FileDownloadClient::TemporaryDirectoryFor(const fs::path& target) {
 
 bool FileDownloadClient::OpenTemporaryFile(CefRefPtr<CefURLRequest> request) {
   fs::path dir = TemporaryDirectoryFor(target);
-  boost::system::error_code ec = MakePrivateFolder(dir);
-  if (ec) {
-    ReportError(request,
-                LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
-                    .WithError(ec)
-                    .WithDetails("Couldn't get a temporary directory"));
-    return false;
+  bool verified;
+  {
+    std::lock_guard<std::mutex> hold(RootLock());
+    verified = VerifiedFolder() == dir;
   }
-  fs::path name = fs::unique_path("%%%%-%%%%-%%%%-%%%%", ec);
-  if (ec) {
-    ReportError(request, LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
-                             .WithError(ec)
-                             .WithDetails("Couldn't create a temporary file"));
-    return false;
-  }
-  temporaryFile = dir / name;
-  writer = CefStreamWriter::CreateForFile(temporaryFile.string());
-  if (!writer) {
+  // A folder checked before is trusted until opening a file in it fails.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!verified) {
+      boost::system::error_code ec = MakePrivateFolder(dir);
+      if (ec) {
+        ReportError(request,
+                    LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
+                        .WithError(ec)
+                        .WithDetails("Couldn't get a temporary directory"));
+        return false;
+      }
+      std::lock_guard<std::mutex> hold(RootLock());
+      VerifiedFolder() = dir;
+    }
+    boost::system::error_code ec;
+    fs::path name = fs::unique_path("%%%%-%%%%-%%%%-%%%%", ec);
+    if (ec) {
+      ReportError(request,
+                  LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
+                      .WithError(ec)
+                      .WithDetails("Couldn't create a temporary file"));
+      return false;
+    }
+    temporaryFile = dir / name;
+    writer = CefStreamWriter::CreateForFile(temporaryFile.string());
+    if (writer)
+      return true;
     boost::system::error_code openError = GetLastErrorCode();
     // Nothing was created: there is nothing to remove or to name.
     temporaryFile.clear();
-    ReportError(request,
-                LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
-                    .WithError(openError)
-                    .WithDetails("Couldn't open temporary file for download"));
-    return false;
+    if (!verified || attempt > 0) {
+      ReportError(
+          request,
+          LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
+              .WithError(openError)
+              .WithDetails("Couldn't open temporary file for download"));
+      return false;
+    }
+    verified = false;  // check the folder again, then retry once
   }
-  return true;
+  return false;
+}
+
+void FileDownloadClient::OpenEarly(CefRefPtr<CefURLRequest> request) {
+  if (!finished && !writer && temporaryFile.empty())
+    OpenTemporaryFile(request);
 }
 
 void FileDownloadClient::OnDownloadData(CefRefPtr<CefURLRequest> request,
@@ -155,7 +263,7 @@ void FileDownloadClient::OnDownloadData(CefRefPtr<CefURLRequest> request,
   }
   written += data_length;
   if (hasher)
-    hasher->update(std::string(static_cast<const char*>(data), data_length));
+    hasher->Update(data, data_length);
 }
 
 void FileDownloadClient::OnDownloadProgress(CefRefPtr<CefURLRequest>,
@@ -192,19 +300,18 @@ bool FileDownloadClient::FinishTemporaryFile(CefRefPtr<CefURLRequest> request) {
   // An empty body is a valid zero-byte file: create it now.
   if (!writer && temporaryFile.empty() && !OpenTemporaryFile(request))
     return false;
-  bool flushed = writer->Flush() == 0;
-  boost::system::error_code flushError = GetLastErrorCode();
-  writer = nullptr;  // closes the file before it is measured and moved
-  boost::system::error_code ec;
-  uintmax_t size = fs::file_size(temporaryFile, ec);
-  if (!flushed || ec || size != written) {
+  // Every chunk was taken whole (OnDownloadData checks); what the buffer
+  // still holds must reach the file too.
+  if (writer->Flush() != 0) {
+    boost::system::error_code flushError = GetLastErrorCode();
     ReportError(request,
                 LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
-                    .WithError(!flushed ? flushError : ec)
+                    .WithError(flushError)
                     .WithDetails("Couldn't write to temporary file for "
                                  "download"));
     return false;
   }
+  writer = nullptr;  // closes the file before it is moved
   if (expectedSize && *expectedSize != written) {
     ReportError(
         request,
@@ -214,7 +321,7 @@ bool FileDownloadClient::FinishTemporaryFile(CefRefPtr<CefURLRequest> request) {
     return false;
   }
   if (hasher) {
-    std::string actual = hasher->final();
+    std::string actual = hasher->Final();
     if (actual != *expectedHash) {
       ReportError(request,
                   LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
@@ -247,33 +354,8 @@ void FileDownloadClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
       }
       if (!FinishTemporaryFile(request))
         break;
-      fs::path parent = target.parent_path();
-      if (!parent.empty()) {
-        boost::system::error_code ec;
-        if (!fs::create_directories(parent, ec)) {
-          boost::system::error_code statusError;
-          bool isDirectory =
-              !ec && fs::is_directory(fs::status(parent, statusError));
-          if (!isDirectory) {
-            ReportError(request,
-                        LaunchError(LaunchErrors::CANT_CREATE_DIRECTORY)
-                            .WithFile(parent)
-                            .WithError(ec ? ec : statusError));
-            break;
-          }
-        }
-      }
-      boost::system::error_code ec;
-      fs::rename(temporaryFile, target, ec);
-      if (ec) {
-        ReportError(request,
-                    LaunchError(LaunchErrors::FAILED_TO_MOVE_DOWNLOAD)
-                        .WithError(ec)
-                        .WithDetails("Attempting to move successful download "
-                                     "to " +
-                                     target.string()));
+      if (!MoveOntoTarget(request))
         break;
-      }
       temporaryFile.clear();
       moved = true;
       break;
@@ -299,6 +381,39 @@ void FileDownloadClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
   RemoveTemporaryFile();
   if (moved && onComplete)
     onComplete(this);
+}
+
+bool FileDownloadClient::MoveOntoTarget(CefRefPtr<CefURLRequest> request) {
+  // The parent folders usually exist: try the rename first and make them
+  // only when it fails.
+  boost::system::error_code ec;
+  fs::rename(temporaryFile, target, ec);
+  if (!ec)
+    return true;
+  fs::path parent = target.parent_path();
+  if (!parent.empty()) {
+    if (!fs::create_directories(parent, ec)) {
+      boost::system::error_code statusError;
+      bool isDirectory =
+          !ec && fs::is_directory(fs::status(parent, statusError));
+      if (!isDirectory) {
+        ReportError(request, LaunchError(LaunchErrors::CANT_CREATE_DIRECTORY)
+                                 .WithFile(parent)
+                                 .WithError(ec ? ec : statusError));
+        return false;
+      }
+    }
+  }
+  fs::rename(temporaryFile, target, ec);
+  if (ec) {
+    ReportError(request,
+                LaunchError(LaunchErrors::FAILED_TO_MOVE_DOWNLOAD)
+                    .WithError(ec)
+                    .WithDetails("Attempting to move successful download to " +
+                                 target.string()));
+    return false;
+  }
+  return true;
 }
 
 void FileDownloadClient::RemoveTemporaryFile() {
