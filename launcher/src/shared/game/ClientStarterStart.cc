@@ -53,8 +53,10 @@ boost::future<GameStarter::StartResult> ClientStarter::Start() {
                         [self] { return self->RunStart(); });
   } catch (const std::exception& e) {
     if (!refused) {
-      std::lock_guard<std::mutex> hold(stateMutex);
-      starting = false;
+      {
+        std::lock_guard<std::mutex> hold(stateMutex);
+        starting = false;
+      }
       Fail(LaunchError(LaunchErrors::INTERNAL_ERROR)
                .WithDetails(std::string("Couldn't begin the start: ") +
                             e.what()));
