@@ -407,3 +407,50 @@ TEST_F(StarterRoadTest, EverythingPresentNeedsNoDownload) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t ThreadCount() {
+  return std::distance(fs::directory_iterator("/proc/self/task"),
+                       fs::directory_iterator());
+}
+
+TEST_F(StarterRoadTest, ManyFilesAreCheckedByABoundedPool) {
+  // 3000 asset objects, all present: one thread per file would show as
+  // thousands of threads.
+  std::string document = "{\"objects\":{";
+  unsigned long long bytes = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string asset = "asset number " + std::to_string(i);
+    const std::string hash = SHA1::from_string(asset);
+    WriteFile(Work("assets/objects/" + hash.substr(0, 2) + "/" + hash), asset);
+    document += std::string(i ? "," : "") + "\"a/" + std::to_string(i) +
+                "\":{\"hash\":\"" + hash +
+                "\",\"size\":" + std::to_string(asset.size()) + "}";
+    bytes += asset.size();
+  }
+  document += "}}";
+  StarterSpec spec;
+  CefRefPtr<CefDictionaryValue> index = CefDictionaryValue::Create();
+  index->SetString("url", Serve("/many.json", document));
+  spec.assetIndex = AssetIndex::Create("many", index);
+  WriteFile(Work("versions/1.0/1.0.jar"), "jar");
+
+  const size_t before = ThreadCount();
+  size_t most = before;
+  std::shared_ptr<ClientStarter> starter = spec.Build(callbacks_, work_.path());
+  starter->Prepare();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!WaitForReport(browser_, {"ready", "failed"}, milliseconds(0)) &&
+         std::chrono::steady_clock::now() < deadline) {
+    most = std::max(most, ThreadCount());
+  }
+  std::vector<Report> ready = ReportsOf(browser_, "ready");
+  ASSERT_EQ(1u, ready.size()) << AllErrorIds(browser_).size();
+  // The client jar has no expected size: its 3 bytes count as present only.
+  EXPECT_EQ(std::to_string(bytes + 3), ready[0].args->GetString(1).ToString());
+  EXPECT_EQ(std::to_string(bytes), ready[0].args->GetString(2).ToString());
+  EXPECT_LE(most - before, 66u);
+}
+
+}  // namespace
