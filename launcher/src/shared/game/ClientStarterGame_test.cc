@@ -24,18 +24,6 @@ namespace {
 
 namespace fx = tessaline_fixtures;
 
-GameStarter::StartResult AwaitStart(
-    boost::future<GameStarter::StartResult> future) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!future.is_ready() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(milliseconds(2));
-  if (!future.is_ready()) {
-    ADD_FAILURE() << "the start did not end";
-    return GameStarter::StartResult();
-  }
-  return future.get();
-}
-
 class StarterGameTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -30,18 +30,6 @@ std::string Body(size_t size, int seed) {
   return body;
 }
 
-GameStarter::StartResult AwaitStart(
-    boost::future<GameStarter::StartResult> future) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!future.is_ready() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(milliseconds(2));
-  if (!future.is_ready()) {
-    ADD_FAILURE() << "the start did not end";
-    return GameStarter::StartResult();
-  }
-  return future.get();
-}
-
 // The progress dictionaries of one status, in order.
 std::vector<CefRefPtr<CefDictionaryValue>> Progress(
     const CefRefPtr<cef_test::RecordingBrowser>& browser,
