@@ -200,6 +200,10 @@ std::vector<LaunchError> ClientStarter::CheckDownloads(
                          .WithFile(download->target)
                          .WithURL(download->url)
                          .WithDetails(e.what());
+      } catch (...) {
+        results[i] = LaunchError(LaunchErrors::CANT_ACCESS_FILE)
+                         .WithFile(download->target)
+                         .WithURL(download->url);
       }
     }
   };
