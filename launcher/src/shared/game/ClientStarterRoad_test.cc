@@ -394,9 +394,6 @@ TEST_F(StarterRoadTest, EverythingPresentNeedsNoDownload) {
   EXPECT_NE(first->GetNativesDir(), second->GetNativesDir());
 }
 
-}  // namespace
-
-namespace {
 
 size_t ThreadCount() {
   return std::distance(fs::directory_iterator("/proc/self/task"),
@@ -439,6 +436,18 @@ TEST_F(StarterRoadTest, ManyFilesAreCheckedByABoundedPool) {
   EXPECT_EQ(std::to_string(bytes + 3), ready[0].args->GetString(1).ToString());
   EXPECT_EQ(std::to_string(bytes), ready[0].args->GetString(2).ToString());
   EXPECT_LE(most - before, 66u);
+}
+
+
+TEST_F(StarterRoadTest, AWrongLocalIndexIsReplacedOnlyByAGoodCopy) {
+  StarterSpec spec = Spec();
+  WriteFile(Work("assets/indexes/idx.json"), "{\"objects\":{}}");
+  std::shared_ptr<ClientStarter> starter = Prepared(spec);
+  ASSERT_EQ(1u, ReportsOf(browser_, "ready").size());
+  EXPECT_EQ(1, server_.RequestCount("/index.json"));
+  // The served document, with its two objects, replaced the local one.
+  EXPECT_NE("{\"objects\":{}}", ReadFile(Work("assets/indexes/idx.json")));
+  EXPECT_EQ(4u, starter->GetDownloads().size());
 }
 
 }  // namespace
