@@ -37,25 +37,25 @@ class StarterGameTest : public testing::Test {
   }
 
   // The instance as the game controller builds it from the version
-  // description; `natives` replaces the libraries with one natives variant.
-  StarterSpec Spec(const std::string& variant = std::string()) {
+  // description; `variant` replaces the libraries with one natives jar.
+  InstanceSetup Version(const std::string& variant = std::string()) {
     const std::string text = fx::VersionJson(server_.BaseUrl());
     // The parsed value owns what GetDictionary refers to: keep it.
     CefRefPtr<CefValue> parsed = CefParseJSON(text, JSON_PARSER_RFC);
     CefRefPtr<CefDictionaryValue> version = parsed->GetDictionary();
-    StarterSpec spec;
-    spec.token = 0;
-    spec.versionId = version->GetString("id").ToString();
-    spec.mainClass = version->GetString("mainClass").ToString();
-    spec.client = GameFile::Create(
-        spec.versionId,
+    InstanceSetup setup;
+    setup.token = 0;
+    setup.versionId = version->GetString("id").ToString();
+    setup.mainClass = version->GetString("mainClass").ToString();
+    setup.client = GameFile::Create(
+        setup.versionId,
         version->GetDictionary("downloads")->GetDictionary("client"));
-    spec.assetIndex =
+    setup.assetIndex =
         AssetIndex::Create(version->GetString("assets").ToString(),
                            version->GetDictionary("assetIndex"));
     boost::optional<LaunchError> error;
-    spec.loggerConfig = LoggerConfig::Create(version->GetDictionary("logging"),
-                                             "client", error);
+    setup.loggerConfig = LoggerConfig::Create(version->GetDictionary("logging"),
+                                              "client", error);
     EXPECT_FALSE(error);
     CefRefPtr<CefListValue> libraries = version->GetList("libraries");
     if (!variant.empty()) {
@@ -71,11 +71,11 @@ class StarterGameTest : public testing::Test {
           GameLibrary::Create(libraries->GetDictionary(i), error);
       EXPECT_FALSE(error);
       if (library)
-        spec.libraries.push_back(*library);
+        setup.libraries.push_back(*library);
     }
-    spec.installs = {{spec.versionId, text}};
-    spec.javaExecutable = fx::kJava;
-    return spec;
+    setup.installs = {{setup.versionId, text}};
+    setup.javaExecutable = fx::kJava;
+    return setup;
   }
 
   cef_test::ScopedBrowserThreads threads_;
@@ -89,10 +89,11 @@ class StarterGameTest : public testing::Test {
 
 TEST_F(StarterGameTest,
        TheFixtureGameRunsWithItsNativesAndTheyAreRemovedAtTheEnd) {
-  StarterSpec spec = Spec();
-  spec.gameCommandLine = {"--expect-natives", fx::kExpectedNatives,
-                          "--forbid-natives", fx::kForbiddenNatives};
-  std::shared_ptr<ClientStarter> starter = spec.Build(callbacks_, work_.path());
+  InstanceSetup setup = Version();
+  setup.gameCommandLine = {"--expect-natives", fx::kExpectedNatives,
+                           "--forbid-natives", fx::kForbiddenNatives};
+  std::shared_ptr<ClientStarter> starter =
+      setup.Build(callbacks_, work_.path());
   starter->Prepare();
   ASSERT_TRUE(
       WaitForReport(browser_, {"ready", "failed"}, milliseconds(20000)));
@@ -161,7 +162,7 @@ TEST_F(StarterGameTest, NativesJarsThatMustNotBeUnpacked) {
     };
     const auto foldersBefore = folders();
     std::shared_ptr<ClientStarter> starter =
-        Spec(c.variant).Build(callbacks_, work_.path());
+        Version(c.variant).Build(callbacks_, work_.path());
     starter->Prepare();
     ASSERT_TRUE(
         WaitForReport(browser_, {"ready", "failed"}, milliseconds(20000)));

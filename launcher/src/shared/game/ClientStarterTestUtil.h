@@ -133,7 +133,7 @@ inline std::string ZipBytes(const std::vector<ZipEntry>& entries) {
 
 // What one instance is built from; the defaults make a version "1.0" with
 // a client jar, no libraries and an empty asset index.
-struct StarterSpec {
+struct InstanceSetup {
   int token = 7;
   std::string versionId = "1.0";
   CefRefPtr<GameFile> client;
