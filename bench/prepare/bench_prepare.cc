@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,21 +96,18 @@ class Baseline {
   std::string command_;
 };
 
-void Report(const char* name, const char* peer, double ours, double theirs) {
-  printf("bench %s: time ratio %.2f vs %s (ours %.3f s, %s %.3f s)\n", name,
-         ours / theirs, peer, ours, peer, theirs);
-  fflush(stdout);
-}
-
-double Best(const std::vector<double>& times) {
-  return *std::min_element(times.begin(), times.end());
-}
-
-// "NAME runs (s): ours A B C; PEER D E F"
-void NoteRuns(const char* name,
-              const char* peer,
-              const std::vector<double>& ours,
-              const std::vector<double>& theirs) {
+// Alternates `runs` runs of the peer and of ours, notes every time and
+// prints the summary line of the best of each.
+void Compare(const char* name,
+             const char* peer,
+             int runs,
+             const std::function<double()>& ourRun,
+             const std::function<double()>& peerRun) {
+  std::vector<double> ours, theirs;
+  for (int i = 0; i < runs; ++i) {
+    theirs.push_back(peerRun());
+    ours.push_back(ourRun());
+  }
   std::ostringstream text;
   text.setf(std::ios::fixed);
   text.precision(3);
@@ -120,6 +118,12 @@ void NoteRuns(const char* name,
   for (double t : theirs)
     text << " " << t;
   Note(text.str());
+
+  const double best = *std::min_element(ours.begin(), ours.end());
+  const double peerBest = *std::min_element(theirs.begin(), theirs.end());
+  printf("bench %s: time ratio %.2f vs %s (ours %.3f s, %s %.3f s)\n", name,
+         best / peerBest, peer, best, peer, peerBest);
+  fflush(stdout);
 }
 
 }  // namespace
@@ -160,29 +164,20 @@ int main(int argc, char** argv) {
 
   bench_prepare::StarterRuns starter(fixture);
   if (prepare) {
-    // Warm the page cache with one run of each, then alternate.
     const Baseline baseline(fixture);
+    // Warm the page cache with one run of each.
     baseline.Run();
     starter.Prepare();
-    std::vector<double> ours, theirs;
-    for (int i = 0; i < runs; ++i) {
-      theirs.push_back(baseline.Run());
-      ours.push_back(starter.Prepare());
-    }
-    NoteRuns("prepare", "sha1sum-xargs", ours, theirs);
-    Report("prepare", "sha1sum-xargs", Best(ours), Best(theirs));
+    Compare(
+        "prepare", "sha1sum-xargs", runs, [&] { return starter.Prepare(); },
+        [&] { return baseline.Run(); });
   }
-
   if (road) {
     // The first fetch reads the served files into the page cache.
     starter.CurlRoad();
-    std::vector<double> ours, theirs;
-    for (int i = 0; i < runs; ++i) {
-      theirs.push_back(starter.CurlRoad());
-      ours.push_back(starter.Road());
-    }
-    NoteRuns("road", "curl", ours, theirs);
-    Report("road", "curl", Best(ours), Best(theirs));
+    Compare(
+        "road", "curl", runs, [&] { return starter.Road(); },
+        [&] { return starter.CurlRoad(); });
   }
   return 0;
 }

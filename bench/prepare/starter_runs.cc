@@ -76,16 +76,24 @@ CefRefPtr<CefListValue> WaitForReady(
   }
 }
 
+}  // namespace
+
+StarterRuns::Instance StarterRuns::NewInstance() {
+  Instance instance;
+  instance.browser = cef_test::RecordingBrowser::Create();
+  instance.callbacks =
+      std::make_shared<GameCallbacks>(nextInstance_++, instance.browser, false);
+  instance.version = fixture_.VersionFor(server_->BaseUrl());
+  return instance;
+}
+
 // What the game controller does with an "add_game_instance" request, up to
 // the starter's construction: the version description read into the
-// instance's files.
-std::shared_ptr<ClientStarter> BuildStarter(
-    int token,
-    std::shared_ptr<GameCallbacks> callbacks,
-    const std::string& versionJson,
-    const std::string& installedText,
-    const fs::path& workDir) {
-  CefRefPtr<CefValue> parsed = CefParseJSON(versionJson, JSON_PARSER_RFC);
+// instance's files. The installed version file's text is the fixture's.
+std::shared_ptr<ClientStarter> StarterRuns::BuildStarter(
+    const Instance& instance,
+    const fs::path& workDir) const {
+  CefRefPtr<CefValue> parsed = CefParseJSON(instance.version, JSON_PARSER_RFC);
   if (!parsed || parsed->GetType() != VTYPE_DICTIONARY)
     Die("the version description does not parse");
   CefRefPtr<CefDictionaryValue> version = parsed->GetDictionary();
@@ -112,16 +120,13 @@ std::shared_ptr<ClientStarter> BuildStarter(
     libraries.push_back(*library);
   }
 
-  std::map<std::string, std::string> installs{{id, installedText}};
+  std::map<std::string, std::string> installs{{id, fixture_.versionText}};
   return std::make_shared<ClientStarter>(
-      token, std::move(callbacks), id, clientFile, loggerConfig,
-      std::move(libraries), assetIndex, std::move(installs),
-      fs::path("/usr/bin/java"), std::string("-Xmx1G"),
-      std::vector<std::string>{"--version", id},
+      0, instance.callbacks, id, clientFile, loggerConfig, std::move(libraries),
+      assetIndex, std::move(installs), fs::path("/usr/bin/java"),
+      std::string("-Xmx1G"), std::vector<std::string>{"--version", id},
       version->GetString("mainClass"), workDir);
 }
-
-}  // namespace
 
 StarterRuns::StarterRuns(const Fixture& fixture)
     : fixture_(fixture),
@@ -142,17 +147,13 @@ StarterRuns::~StarterRuns() {
 
 double StarterRuns::Prepare() {
   const int requestsBefore = server_->TotalRequestCount();
-  CefRefPtr<cef_test::RecordingBrowser> browser =
-      cef_test::RecordingBrowser::Create();
-  auto callbacks =
-      std::make_shared<GameCallbacks>(nextInstance_++, browser, false);
-  const std::string version = fixture_.VersionFor(server_->BaseUrl());
+  const Instance instance = NewInstance();
 
   const auto start = std::chrono::steady_clock::now();
-  std::shared_ptr<ClientStarter> starter = BuildStarter(
-      0, callbacks, version, fixture_.versionText, fixture_.workDir);
+  std::shared_ptr<ClientStarter> starter =
+      BuildStarter(instance, fixture_.workDir);
   starter->Prepare();
-  CefRefPtr<CefListValue> ready = WaitForReady(browser);
+  CefRefPtr<CefListValue> ready = WaitForReady(instance.browser);
   const double seconds = Seconds(std::chrono::steady_clock::now() - start);
 
   if (ready->GetString(1) != ready->GetString(2))
@@ -169,17 +170,12 @@ double StarterRuns::Road() {
   RemoveAll(workDir);
   fs::create_directories(workDir);
   FileDownloadClient::SetTemporaryRoot(workDir);
-  CefRefPtr<cef_test::RecordingBrowser> browser =
-      cef_test::RecordingBrowser::Create();
-  auto callbacks =
-      std::make_shared<GameCallbacks>(nextInstance_++, browser, false);
-  const std::string version = fixture_.VersionFor(server_->BaseUrl());
+  const Instance instance = NewInstance();
 
   const auto start = std::chrono::steady_clock::now();
-  std::shared_ptr<ClientStarter> starter =
-      BuildStarter(0, callbacks, version, fixture_.versionText, workDir);
+  std::shared_ptr<ClientStarter> starter = BuildStarter(instance, workDir);
   starter->Prepare();
-  WaitForReady(browser);
+  WaitForReady(instance.browser);
   const auto ready = std::chrono::steady_clock::now();
   std::pair<std::shared_ptr<GameCallbacks>, std::shared_ptr<Process>> started =
       starter->Start().get();
@@ -193,7 +189,7 @@ double StarterRuns::Road() {
 
   if (!started.first || !started.second) {
     std::string reports;
-    for (const std::string& type : ReportTypes(browser))
+    for (const std::string& type : ReportTypes(instance.browser))
       reports += " " + type;
     Die("the start failed; reports:" + reports);
   }

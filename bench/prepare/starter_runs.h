@@ -7,8 +7,15 @@
 #define BENCH_PREPARE_STARTER_RUNS_H_
 
 #include <memory>
+#include <string>
 
+#include <boost/filesystem/path.hpp>
+
+#include "include/test/cef_test_recording_browser.h"
 #include "version_fixture.h"
+
+class ClientStarter;
+class GameCallbacks;
 
 namespace tessaline_test {
 class ContentServer;
@@ -46,6 +53,19 @@ class StarterRuns {
   double CurlRoad();
 
  private:
+  // One instance's reply channel and the version description it is added
+  // with.
+  struct Instance {
+    CefRefPtr<cef_test::RecordingBrowser> browser;
+    std::shared_ptr<GameCallbacks> callbacks;
+    std::string version;
+  };
+
+  Instance NewInstance();
+  std::shared_ptr<ClientStarter> BuildStarter(
+      const Instance& instance,
+      const boost::filesystem::path& workDir) const;
+
   const Fixture& fixture_;
   std::unique_ptr<cef_test::ScopedBrowserThreads> threads_;
   std::unique_ptr<tessaline_test::ContentServer> server_;
