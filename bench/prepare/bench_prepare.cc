@@ -1,17 +1,21 @@
 // bench_prepare [--dir DIR] [--runs N] [--only prepare|road]
 //
 // A game version of 60 libraries (about 150 MiB) and 4,000 asset objects,
-// written once below DIR (by default a folder of the build tree) and reused.
+// written once below DIR (by default a folder of the build tree) and reused
+// by later runs.
 //
-// prepare: every file present. Our time runs from the start of an
-//   instance's preparation to its "ready" report; the peer, in the same run,
+// prepare: every file present. Our time runs from the add request (the
+//   version description read into the instance's files and its starter)
+//   through the preparation to the "ready" report; the peer, in the same run,
 //   hashes the same files with sha1sum through xargs -P$(nproc) and stats
 //   every asset object, which is the work the preparation has to do. The
 //   page cache is warmed by one run of each first; the best of N counts.
 // road: an empty work directory against the loopback content server. Our
-//   time runs from the start of the preparation through the start's
+//   time runs from the add request through the preparation and the start's
 //   downloads to the point where the game process would be started; the
 //   peer is one curl invocation fetching the same files one after another.
+//
+// The launcher's log (and the peers' error output) goes to DIR/launcher.log.
 //
 // Prints one line per comparison:
 //   bench prepare: time ratio R vs sha1sum-xargs (ours X s, sha1sum-xargs Y s)

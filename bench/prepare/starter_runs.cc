@@ -120,6 +120,8 @@ std::shared_ptr<ClientStarter> StarterRuns::BuildStarter(
     libraries.push_back(*library);
   }
 
+  // The start checks that the Java executable exists; the project's
+  // packages install the JDK there. It is never run here.
   std::map<std::string, std::string> installs{{id, fixture_.versionText}};
   return std::make_shared<ClientStarter>(
       0, instance.callbacks, id, clientFile, loggerConfig, std::move(libraries),

@@ -37,15 +37,18 @@ class StarterRuns {
   StarterRuns(const StarterRuns&) = delete;
   StarterRuns& operator=(const StarterRuns&) = delete;
 
-  // Seconds from the start of the preparation of an instance over the
-  // fixture's work directory to its "ready" report. Exits the program when
-  // the instance fails, reports anything but everything present, or makes
-  // the server serve a request.
+  // Seconds from the reading of the version description (what the game
+  // controller does for an add request: the instance's files and its
+  // starter) through the start of the preparation over the fixture's work
+  // directory to the "ready" report. Exits the program when the instance
+  // fails, reports anything but everything present, or makes the server
+  // serve a request.
   double Prepare();
 
-  // Seconds from the start of the preparation in an empty work directory to
-  // the start's result, the game process built but not started. The
-  // directory is removed afterwards. Exits the program on a failure.
+  // Seconds from the reading of the version description, as in Prepare(),
+  // in an empty work directory to the start's result: every file fetched,
+  // the version file written and the game process built but not started.
+  // The directory is removed afterwards. Exits the program on a failure.
   double Road();
 
   // Seconds for one curl invocation fetching every served file of the
