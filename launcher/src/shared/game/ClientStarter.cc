@@ -58,6 +58,9 @@ ClientStarter::ClientStarter(int token,
       preparation(Preparation::kNotStarted),
       starting(false),
       started(false) {
+  // A crash reports the instance's own version.
+  this->callbacks->SetVersionId(this->versionId);
+
   downloads.push_back(std::make_shared<Downloadable>(
       this->client->GetURL(), versionsDir / this->client->path,
       this->client->id + ".jar", this->client->GetSize(),

@@ -191,3 +191,34 @@ TEST_F(StarterGameTest, NativesJarsThatMustNotBeUnpacked) {
 }
 
 }  // namespace
+
+TEST_F(StarterGameTest, ACrashReportsTheInstancesOwnVersionAndItsReport) {
+  InstanceSetup setup = Version();
+  const fs::path report = work_.path() / "crash-reports" / "crash-1.txt";
+  setup.gameCommandLine = {"--crash", report.string(), "--exit", "1"};
+  std::shared_ptr<ClientStarter> starter =
+      setup.Build(callbacks_, work_.path());
+  starter->Prepare();
+  ASSERT_TRUE(
+      WaitForReport(browser_, {"ready", "failed"}, milliseconds(20000)));
+  GameStarter::StartResult result = AwaitStart(starter->Start());
+  ASSERT_TRUE(result.first && result.second);
+
+  std::atomic<bool> finished(false);
+  result.first->OnPlaying(
+      result.second, nullptr,
+      [&finished](CefRefPtr<CefDictionaryValue>, bool) { finished = true; });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!finished && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(milliseconds(5));
+  ASSERT_TRUE(finished) << "the game did not end";
+
+  // [token, version id, report path, report text]
+  std::vector<Report> crashed = ReportsOf(browser_, "crashed");
+  ASSERT_EQ(1u, crashed.size());
+  ASSERT_TRUE(crashed[0].args);
+  EXPECT_EQ(setup.versionId, crashed[0].args->GetString(1).ToString());
+  EXPECT_EQ(report.string(), crashed[0].args->GetString(2).ToString());
+  EXPECT_FALSE(crashed[0].args->GetString(3).empty());
+  EXPECT_TRUE(ReportsOf(browser_, "finished").empty());
+}
