@@ -1,0 +1,296 @@
+#include "shared/io/Analytics.h"
+
+#include <utility>
+
+#include <boost/asio/io_service.hpp>
+#include <boost/asio/placeholders.hpp>
+#include <boost/bind/bind.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
+#include "include/cef_parser.h"
+#include "include/cef_urlrequest.h"
+#include "shared/LauncherSettings.h"
+#include "shared/io/Downloadable.h"
+
+namespace {
+
+const char kContentType[] =
+    "application/xv-quorvel.v3+json;type=eventbatch;charset=utf-8";
+
+// Delivers an event's result once. A batch that never reaches a completion
+// (the post to the IO thread failed, the request could not start) reports
+// false when its last holder lets go.
+class EventResult {
+ public:
+  explicit EventResult(std::function<void(bool)> callback)
+      : callback_(std::move(callback)) {}
+  ~EventResult() { Report(false); }
+
+  void Report(bool result) {
+    if (callback_ && !reported_.exchange(true))
+      callback_(result);
+  }
+
+ private:
+  const std::function<void(bool)> callback_;
+  std::atomic<bool> reported_{false};
+};
+
+// The client of one batch's request: only the outcome matters.
+class AnalyticsRequestClient : public CefURLRequestClient {
+ public:
+  explicit AnalyticsRequestClient(std::shared_ptr<EventResult> callback)
+      : callback(std::move(callback)) {}
+
+  void OnRequestComplete(CefRefPtr<CefURLRequest> request) override {
+    bool result = false;
+    if (request->GetRequestStatus() == UR_SUCCESS) {
+      CefRefPtr<CefResponse> response = request->GetResponse();
+      int status = response ? response->GetStatus() : 0;
+      result = status >= 200 && status <= 299;
+    }
+    callback->Report(result);
+  }
+  void OnUploadProgress(CefRefPtr<CefURLRequest>, int64, int64) override {}
+  void OnDownloadProgress(CefRefPtr<CefURLRequest>, int64, int64) override {}
+  void OnDownloadData(CefRefPtr<CefURLRequest>, const void*, size_t) override {}
+  bool GetAuthCredentials(bool,
+                          const CefString&,
+                          int,
+                          const CefString&,
+                          const CefString&,
+                          CefRefPtr<CefAuthCallback>) override {
+    return false;
+  }
+
+  std::shared_ptr<EventResult> callback;
+
+ private:
+  IMPLEMENT_REFCOUNTING(AnalyticsRequestClient);
+};
+
+std::string NewUUID() {
+  boost::uuids::random_generator_mt19937 generate;
+  boost::uuids::uuid id = generate();
+  id.data[6] = static_cast<uint8_t>((id.data[6] & 0x0F) | 0x40);  // version 4
+  id.data[8] = static_cast<uint8_t>((id.data[8] & 0x3F) | 0x80);  // RFC 4122
+  return boost::uuids::to_string(id);
+}
+
+}  // namespace
+
+// One repeating event: its own io_service, timer and thread.
+struct Analytics::Repeat {
+  boost::asio::io_service io;
+  std::shared_ptr<boost::asio::deadline_timer> timer;
+  // Set by the stop function under `lock`; a firing posts only while it is
+  // clear, under the same lock.
+  std::mutex lock;
+  bool stopped = false;
+  std::atomic<bool> ended{false};
+  std::thread thread;
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      if (stopped)
+        return;
+      stopped = true;
+    }
+    // The timer belongs to the repeat's thread: cancel it there.
+    std::weak_ptr<boost::asio::deadline_timer> weak = timer;
+    io.post([weak] {
+      if (auto t = weak.lock())
+        t->cancel();
+    });
+  }
+  void Join() {
+    if (!thread.joinable())
+      return;
+    if (thread.get_id() == std::this_thread::get_id())
+      thread.detach();
+    else
+      thread.join();
+  }
+};
+
+Analytics::Analytics() : Analytics(LauncherSettings::GetAnalyticsServerURL()) {}
+
+Analytics::Analytics(const std::string& serverURL) : url(), uuid(NewUUID()) {
+  url = serverURL + "/tenants/tessalineprod/routes/java/" + uuid;
+  headers.insert(
+      std::make_pair(CefString("Content-Type"), CefString(kContentType)));
+}
+
+Analytics::~Analytics() {
+  std::vector<std::shared_ptr<Repeat>> repeats;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    repeats.swap(repeats_);
+  }
+  for (const std::shared_ptr<Repeat>& repeat : repeats)
+    repeat->Stop();
+  for (const std::shared_ptr<Repeat>& repeat : repeats)
+    repeat->Join();
+}
+
+void Analytics::PostEvent(AnalyticsEvents::Event event,
+                          CefRefPtr<CefDictionaryValue> properties,
+                          std::function<void(bool)> callback) {
+  if (!enabled) {
+    if (callback)
+      callback(false);
+    return;
+  }
+  CefRefPtr<CefDictionaryValue> body = CefDictionaryValue::Create();
+  body->SetString("eventName", event.name);
+  // A copy: the caller's dictionary stays the caller's.
+  body->SetDictionary("properties", properties ? properties->Copy(false)
+                                               : CefDictionaryValue::Create());
+  if (event.marksInteraction)
+    interacted = true;
+  int sequenceId = nextSequenceId.fetch_add(1);
+  std::string timestamp =
+      boost::posix_time::to_iso_extended_string(
+          boost::posix_time::second_clock::universal_time()) +
+      "Z";
+
+  auto result = std::make_shared<EventResult>(std::move(callback));
+  // The task copies what it needs of the service, which may be gone by the
+  // time it runs.
+  std::string target = url;
+  CefRequest::HeaderMap headerMap = headers;
+  int typeId = event.typeId;
+  PostVoidCefTask(TID_IO, [target, headerMap, typeId, body, result, sequenceId,
+                           timestamp]() {
+    CefRefPtr<CefDictionaryValue> entry = CefDictionaryValue::Create();
+    entry->SetInt("typeId", typeId);
+    entry->SetInt("sequenceId", sequenceId);
+    entry->SetString("timestampUtc", timestamp);
+    entry->SetDictionary("body", body->Copy(false));
+    CefRefPtr<CefListValue> events = CefListValue::Create();
+    events->SetDictionary(0, entry);
+    CefRefPtr<CefDictionaryValue> batch = CefDictionaryValue::Create();
+    batch->SetList("events", events);
+    CefRefPtr<CefValue> root = CefValue::Create();
+    root->SetDictionary(batch);
+    std::string json = CefWriteJSON(root, JSON_WRITER_DEFAULT).ToString();
+
+    CefRefPtr<CefPostDataElement> element = CefPostDataElement::Create();
+    element->SetToBytes(json.size(), json.data());
+    CefRefPtr<CefPostData> postData = CefPostData::Create();
+    postData->AddElement(element);
+    CefRefPtr<CefRequest> request = CefRequest::Create();
+    request->SetURL(target);
+    request->SetMethod("POST");
+    request->SetHeaderMap(headerMap);
+    request->SetPostData(postData);
+    if (!CefURLRequest::Create(request, new AnalyticsRequestClient(result),
+                               nullptr)) {
+      result->Report(false);
+    }
+  });
+}
+
+std::function<void()> Analytics::RepeatEvent(
+    AnalyticsEvents::Event event,
+    boost::posix_time::time_duration interval,
+    std::function<CefRefPtr<CefDictionaryValue>()> properties,
+    bool soon) {
+  auto repeat = std::make_shared<Repeat>();
+  repeat->timer = std::make_shared<boost::asio::deadline_timer>(repeat->io);
+  repeat->timer->expires_from_now(soon ? boost::posix_time::milliseconds(1)
+                                       : interval);
+  repeat->timer->async_wait(boost::bind(
+      &Analytics::EventInterval, this, boost::asio::placeholders::error,
+      repeat->timer, event, interval, properties, repeat));
+
+  std::vector<std::shared_ptr<Repeat>> ended;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    // Repeats that have ended give their threads back here.
+    for (auto it = repeats_.begin(); it != repeats_.end();) {
+      if ((*it)->ended) {
+        ended.push_back(*it);
+        it = repeats_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    Repeat* raw = repeat.get();
+    repeat->thread = std::thread([raw] {
+      raw->io.run();
+      raw->ended = true;
+    });
+    repeats_.push_back(repeat);
+  }
+  for (const std::shared_ptr<Repeat>& old : ended)
+    old->Join();
+
+  return [repeat] { repeat->Stop(); };
+}
+
+void Analytics::EventInterval(
+    const boost::system::error_code& error,
+    std::shared_ptr<boost::asio::deadline_timer> timer,
+    AnalyticsEvents::Event event,
+    boost::posix_time::time_duration interval,
+    std::function<CefRefPtr<CefDictionaryValue>()> properties,
+    std::shared_ptr<Repeat> repeat) {
+  if (error)
+    return;  // cancelled: no more work, the repeat's thread ends
+  {
+    std::lock_guard<std::mutex> hold(repeat->lock);
+    if (repeat->stopped)
+      return;
+  }
+  // The supplier runs outside the lock: it may take locks of its own that
+  // the stopping thread holds.
+  CefRefPtr<CefDictionaryValue> dictionary = properties();
+  {
+    std::lock_guard<std::mutex> hold(repeat->lock);
+    if (repeat->stopped)
+      return;
+    PostEvent(event, dictionary, std::function<void(bool)>());
+  }
+  // A fixed rhythm: the next firing is due one interval after the last
+  // one was due, however late that one ran.
+  timer->expires_at(timer->expires_at() + interval);
+  timer->async_wait(boost::bind(&Analytics::EventInterval, this,
+                                boost::asio::placeholders::error, timer, event,
+                                interval, properties, repeat));
+}
+
+void Analytics::StartHeartbeat() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (heartbeatStop)
+      return;
+    heartbeatStop = [] {};  // claimed; the real stop function follows
+  }
+  started = true;
+  std::function<void()> stop = RepeatEvent(
+      *AnalyticsEvents::launcher_heartbeat, heartbeatInterval,
+      [this] { return LauncherHeartbeatProperties(); }, false);
+  std::lock_guard<std::mutex> hold(lock_);
+  heartbeatStop = stop;
+}
+
+CefRefPtr<CefDictionaryValue> Analytics::LauncherHeartbeatProperties() {
+  CefRefPtr<CefDictionaryValue> properties = CefDictionaryValue::Create();
+  properties->SetBool("interacted", interacted.exchange(false));
+  properties->SetInt("sequenceId", nextHeartbeatSequenceId.fetch_add(1));
+  return properties;
+}
+
+void Analytics::MarkInteractedWith() {
+  interacted = true;
+}
+
+void Analytics::Disable() {
+  enabled = false;
+  started = true;
+}

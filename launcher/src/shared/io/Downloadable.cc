@@ -1,0 +1,317 @@
+#include "shared/io/Downloadable.h"
+
+#include <memory>
+#include <sstream>
+#include <utility>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_request.h"
+#include "include/cef_urlrequest.h"
+#include "shared/io/FileDownloadClient.h"
+#include "shared/io/SHA1.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+std::string Quoted(const fs::path& path) {
+  std::ostringstream out;
+  out << path;
+  return out.str();
+}
+
+// The one outcome of a download. Whoever drops the last reference without
+// an outcome (a post that failed, a request that could not start or ended
+// without a completion) fulfils it as a failure to start, so the caller's
+// future never breaks.
+class DownloadOutcome {
+ public:
+  DownloadOutcome(std::string url, fs::path target, std::string displayName)
+      : url_(std::move(url)),
+        target_(std::move(target)),
+        displayName_(std::move(displayName)) {}
+  ~DownloadOutcome() {
+    if (!fulfilled_.load()) {
+      LOG(ERROR) << "Download of " << url_ << " ended without an outcome";
+      Fulfil(StartError("The request ended without an outcome"));
+    }
+  }
+
+  boost::future<boost::optional<LaunchError>> GetFuture() {
+    return promise_.get_future();
+  }
+  void Fulfil(boost::optional<LaunchError> result) {
+    if (!fulfilled_.exchange(true))
+      promise_.set_value(std::move(result));
+  }
+  LaunchError StartError(std::string details) const {
+    return LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
+        .WithURL(url_)
+        .WithFile(target_)
+        .WithDisplayName(displayName_)
+        .WithDetails(std::move(details));
+  }
+
+ private:
+  const std::string url_;
+  const fs::path target_;
+  const std::string displayName_;
+  std::atomic<bool> fulfilled_{false};
+  boost::promise<boost::optional<LaunchError>> promise_;
+};
+
+}  // namespace
+
+Downloadable::Downloadable(
+    std::string url,
+    fs::path target,
+    std::string displayName,
+    boost::optional<unsigned long long> expectedSize,
+    boost::shared_future<boost::optional<std::string>> expectedHash,
+    bool checkHash)
+    : state(DownloadableState::NEW),
+      url(std::move(url)),
+      target(std::move(target)),
+      displayName(std::move(displayName)),
+      expectedHash(std::move(expectedHash)),
+      checkHash(checkHash) {
+  this->expectedSize = expectedSize;
+}
+
+Downloadable::Downloadable(const Downloadable& other)
+    : state(other.state.load()),
+      url(other.url),
+      target(other.target),
+      displayName(other.displayName),
+      expectedSize(other.expectedSize),
+      received(other.received),
+      expectedHash(other.expectedHash),
+      checkHash(other.checkHash) {}
+
+Downloadable& Downloadable::operator=(const Downloadable& other) {
+  state = other.state.load();
+  url = other.url;
+  target = other.target;
+  displayName = other.displayName;
+  expectedSize = other.expectedSize;
+  received = other.received;
+  expectedHash = other.expectedHash;
+  checkHash = other.checkHash;
+  return *this;
+}
+
+Downloadable::~Downloadable() = default;
+
+boost::optional<std::string> Downloadable::UsableHash(
+    const std::function<void(LogEntry)>& log) const {
+  if (!expectedHash.valid())
+    return boost::none;
+  boost::optional<std::string> given;
+  try {
+    given = expectedHash.get();
+  } catch (...) {
+    given = boost::none;  // a hash that never came is no hash
+  }
+  if (!given)
+    return boost::none;
+  boost::optional<std::string> usable = NormalizeSHA1(*given);
+  if (!usable && log) {
+    log(LogEntry(LogEntry::LEVEL_WARN,
+                 "Expected SHA-1 hash \"" + *given + "\" of " +
+                     target.string() +
+                     " is not 40 hexadecimal digits; ignoring it"));
+  }
+  return usable;
+}
+
+boost::optional<LaunchError> Downloadable::Prepare(
+    std::function<void(LogEntry)> log) {
+  state = DownloadableState::CHECKING;
+  boost::system::error_code ec;
+  fs::file_status status = fs::status(target, ec);
+  if (status.type() == fs::file_not_found) {
+    state = DownloadableState::MISSING;
+    return boost::none;
+  }
+  if (ec) {
+    log(LogEntry(LogEntry::LEVEL_WARN,
+                 "Couldn't access local file " + target.string()));
+    return LaunchError(LaunchErrors::CANT_ACCESS_FILE)
+        .WithFile(target)
+        .WithError(ec)
+        .WithURL(url);
+  }
+  if (status.type() != fs::regular_file) {
+    log(LogEntry(LogEntry::LEVEL_ERROR,
+                 "Local file " + target.string() + " isn't a valid file"));
+    return LaunchError(LaunchErrors::CANT_ACCESS_FILE)
+        .WithFile(target)
+        .WithURL(url);
+  }
+
+  uintmax_t size = fs::file_size(target, ec);
+  if (ec) {
+    log(LogEntry(LogEntry::LEVEL_ERROR,
+                 "Local file " + target.string() + " has unknown filesize"));
+    received = boost::none;
+    return LaunchError(LaunchErrors::CANT_ACCESS_FILE)
+        .WithFile(target)
+        .WithError(ec)
+        .WithURL(url);
+  }
+  received = static_cast<unsigned long long>(size);
+
+  if (checkHash) {
+    boost::optional<std::string> expected = UsableHash(log);
+    if (expected) {
+      std::string actual = SHA1::from_file(target);
+      if (actual == *expected) {
+        state = DownloadableState::READY;
+        return boost::none;
+      }
+      log(LogEntry(LogEntry::LEVEL_WARN,
+                   "Local file " + target.string() +
+                       " has wrong SHA-1 hash, expected " + *expected +
+                       " but was " + actual));
+      return DeleteLocalFile(
+          log, "File hash should be " + *expected + " but was " + actual);
+    }
+  }
+  boost::optional<unsigned long long> expected = expectedSize.Load();
+  if (expected) {
+    if (*expected == size) {
+      state = DownloadableState::READY;
+      return boost::none;
+    }
+    std::string want = std::to_string(*expected);
+    std::string have = std::to_string(size);
+    log(LogEntry(LogEntry::LEVEL_WARN, "Local file " + target.string() +
+                                           " has wrong filesize, expected " +
+                                           want + " but was " + have));
+    return DeleteLocalFile(log,
+                           "Filesize should be " + want + " but was " + have);
+  }
+  log(LogEntry(LogEntry::LEVEL_WARN,
+               "Have local file " + target.string() +
+                   " but don't know what size or hash it should be. Have to "
+                   "assume it's good."));
+  state = DownloadableState::READY;
+  return boost::none;
+}
+
+boost::optional<LaunchError> Downloadable::DeleteLocalFile(
+    const std::function<void(LogEntry)>& log,
+    const std::string& details) {
+  boost::system::error_code ec;
+  fs::remove(target, ec);
+  if (ec) {
+    log(LogEntry(
+        LogEntry::LEVEL_ERROR,
+        "Couldn't delete Local file " + target.string() + ": " + ec.message()));
+    return LaunchError(LaunchErrors::CANT_DELETE_CORRUPT_FILE)
+        .WithFile(target)
+        .WithError(ec)
+        .WithURL(url)
+        .WithDetails(details);
+  }
+  log(LogEntry(LogEntry::LEVEL_INFO, "Deleted Local file " + target.string()));
+  received = boost::none;
+  return boost::none;
+}
+
+boost::future<boost::optional<LaunchError>> Downloadable::Download(
+    std::function<void(LogEntry)> log) {
+  state = DownloadableState::DOWNLOADING;
+  auto outcome = std::make_shared<DownloadOutcome>(url, target, displayName);
+  boost::future<boost::optional<LaunchError>> future = outcome->GetFuture();
+
+  // What the file must match before it replaces the target: the size and
+  // hash as given, before progress makes the size follow the server.
+  boost::optional<unsigned long long> wantedSize = expectedSize.Load();
+  boost::optional<std::string> wantedHash;
+  if (checkHash || (expectedHash.valid() && expectedHash.is_ready()))
+    wantedHash = UsableHash(log);
+  if (!received)
+    received = 0;
+  if (!expectedSize)
+    expectedSize = 0;
+
+  Downloadable* self = this;
+  PostVoidCefTask(TID_IO, [self, outcome, log, wantedSize, wantedHash]() {
+    CefRefPtr<CefRequest> request = CefRequest::Create();
+    request->SetURL(self->url);
+    request->SetMethod("GET");
+
+    // The callbacks touch `self` only until the outcome is fulfilled: the
+    // caller may release it as soon as the future is ready.
+    auto onError = [self, outcome, log](CefRefPtr<FileDownloadClient>,
+                                        LaunchError error) {
+      if (log) {
+        log(LogEntry(LogEntry::LEVEL_ERROR, "Unable to download " + self->url +
+                                                " to " + Quoted(self->target)));
+      }
+      outcome->Fulfil(std::move(error));
+    };
+    auto onProgress = [self](CefRefPtr<FileDownloadClient>,
+                             int64_t receivedDelta, int64_t totalDelta) {
+      self->received.Add(receivedDelta);
+      self->expectedSize.Add(totalDelta);
+    };
+    auto onComplete = [self, outcome, log](CefRefPtr<FileDownloadClient>) {
+      if (log) {
+        log(LogEntry(LogEntry::LEVEL_INFO, "Successfully downloaded " +
+                                               self->url + " to " +
+                                               Quoted(self->target)));
+      }
+      outcome->Fulfil(boost::none);
+    };
+    CefRefPtr<FileDownloadClient> client(new FileDownloadClient(
+        onComplete, onProgress, onError, self->displayName, self->target,
+        self->expectedSize.get(), wantedSize, wantedHash));
+    if (!CefURLRequest::Create(request, client, nullptr)) {
+      // Nothing will ever call the client: an unusable URL.
+      if (log) {
+        log(LogEntry(LogEntry::LEVEL_ERROR, "Unable to download " + self->url +
+                                                " to " + Quoted(self->target)));
+      }
+      outcome->Fulfil(outcome->StartError("Couldn't start a request for \"" +
+                                          self->url + "\""));
+    }
+  });
+  return future;
+}
+
+void Downloadable::Cancel() {
+  state = DownloadableState::CANCELLED;
+}
+
+CefVoidTaskPromise::CefVoidTaskPromise(std::function<void()> work)
+    : taskFunction(std::move(work)) {}
+
+CefVoidTaskPromise::~CefVoidTaskPromise() = default;
+
+void CefVoidTaskPromise::Execute() {
+  try {
+    taskFunction();
+  } catch (const std::bad_function_call& e) {
+    taskPromise.set_exception(e);
+    return;
+  } catch (...) {
+    taskPromise.set_exception(boost::current_exception());
+    return;
+  }
+  taskPromise.set_value();
+}
+
+boost::future<void> PostVoidCefTask(cef_thread_id_t thread,
+                                    std::function<void()>&& work) {
+  CefRefPtr<CefVoidTaskPromise> task(new CefVoidTaskPromise(std::move(work)));
+  boost::future<void> future = task->taskPromise.get_future();
+  if (CefCurrentlyOn(thread))
+    task->Execute();
+  else
+    CefPostTask(thread, task.get());
+  return future;
+}

@@ -1,0 +1,156 @@
+// One file of a game version that must be present in the working directory:
+// its local check and its download. Also PostVoidCefTask, which runs work on
+// a CEF thread and reports its completion through a future.
+
+#ifndef LAUNCHER_SRC_SHARED_IO_DOWNLOADABLE_H_
+#define LAUNCHER_SRC_SHARED_IO_DOWNLOADABLE_H_
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <boost/filesystem/path.hpp>
+#include <boost/optional.hpp>
+#include <boost/thread/future.hpp>
+
+#include "include/cef_task.h"
+#include "shared/game/LaunchError.h"
+#include "shared/game/LogEntry.h"
+
+// The values of Downloadable::state. Callers act only on READY: every other
+// state means the file is to be downloaded.
+namespace DownloadableState {
+enum Value : int {
+  NEW = 0,          // constructed, not yet prepared
+  CHECKING = 1,     // Prepare runs, failed, or deleted a wrong file
+  MISSING = 2,      // Prepare found no local file
+  DOWNLOADING = 3,  // Download was called; stays so after it ends
+  READY = 4,        // Prepare accepted the local file
+  CANCELLED = 5,    // Cancel was called
+};
+}  // namespace DownloadableState
+
+// An optional byte count that one thread updates while others read it (the
+// IO thread counts a download's bytes while a progress timer reports them).
+// Reads and writes are atomic; it reads like a boost::optional.
+class ByteCount {
+ public:
+  ByteCount() = default;
+  ByteCount(const ByteCount& other) { *this = other.Load(); }
+  ByteCount& operator=(const ByteCount& other) { return *this = other.Load(); }
+  ByteCount& operator=(const boost::optional<unsigned long long>& value) {
+    if (value) {
+      value_.store(*value);
+      set_.store(true);
+    } else {
+      set_.store(false);
+    }
+    return *this;
+  }
+  ByteCount& operator=(unsigned long long value) {
+    return *this = boost::optional<unsigned long long>(value);
+  }
+
+  boost::optional<unsigned long long> Load() const {
+    if (!set_.load())
+      return boost::none;
+    return value_.load();
+  }
+  operator boost::optional<unsigned long long>() const { return Load(); }
+  bool is_initialized() const { return set_.load(); }
+  explicit operator bool() const { return is_initialized(); }
+  // The value; 0 when there is none.
+  unsigned long long get() const { return value_or(0); }
+  unsigned long long operator*() const { return get(); }
+  unsigned long long value_or(unsigned long long fallback) const {
+    return Load().value_or(fallback);
+  }
+  // Adds `delta` (which may be negative) modulo 2^64; the value must be set.
+  void Add(int64_t delta) {
+    value_.fetch_add(static_cast<unsigned long long>(delta));
+  }
+
+ private:
+  std::atomic<unsigned long long> value_{0};
+  std::atomic<bool> set_{false};
+};
+
+// Held by std::shared_ptr. Prepare runs on a thread of the caller's; the
+// download runs on CEF's IO thread, which updates `received` and
+// `expectedSize` while other threads may read them. The Downloadable must
+// live until the future of its download is ready.
+class Downloadable {
+ public:
+  Downloadable(std::string url,
+               boost::filesystem::path target,
+               std::string displayName,
+               boost::optional<unsigned long long> expectedSize,
+               boost::shared_future<boost::optional<std::string>> expectedHash,
+               bool checkHash);
+  Downloadable(const Downloadable& other);
+  Downloadable& operator=(const Downloadable& other);
+  virtual ~Downloadable();
+
+  // Checks the local file on the calling thread and deletes it when it is
+  // wrong; reports its findings through `log`, which must be callable.
+  // Empty means no error: the state then tells READY, MISSING or CHECKING
+  // (a wrong file was deleted).
+  boost::optional<LaunchError> Prepare(std::function<void(LogEntry)> log);
+
+  // Fetches the file over HTTP on CEF's IO thread and returns at once. The
+  // future becomes ready once: empty when the target now holds the whole
+  // file (checked against the expected size and hash where given), else
+  // the error, the target untouched and no temporary file left. `log` may
+  // be empty; it is called on the IO thread before the future is ready.
+  boost::future<boost::optional<LaunchError>> Download(
+      std::function<void(LogEntry)> log);
+
+  // Sets the state to CANCELLED; a download under way goes on.
+  void Cancel();
+
+  std::atomic<int> state;
+  std::string url;
+  boost::filesystem::path target;
+  std::string displayName;
+  // The expected size; during a download it follows the server's total.
+  ByteCount expectedSize;
+  // The bytes present: the local file's size found by Prepare, plus the
+  // bytes a download received.
+  ByteCount received;
+  boost::shared_future<boost::optional<std::string>> expectedHash;
+  // True: a local file is judged by its SHA-1 when one is given.
+  bool checkHash;
+
+ private:
+  // The usable expected hash, waited for; logs an unusable one at WARN.
+  boost::optional<std::string> UsableHash(
+      const std::function<void(LogEntry)>& log) const;
+  boost::optional<LaunchError> DeleteLocalFile(
+      const std::function<void(LogEntry)>& log,
+      const std::string& details);
+};
+
+// A task that runs `taskFunction` on a CEF thread and then fulfils
+// `taskPromise`. A task that is never run breaks its promise; one whose work
+// throws passes the exception on through the promise.
+class CefVoidTaskPromise : public CefTask {
+ public:
+  explicit CefVoidTaskPromise(std::function<void()> work);
+  ~CefVoidTaskPromise() override;
+
+  void Execute() override;
+
+  std::function<void()> taskFunction;
+  boost::promise<void> taskPromise;
+
+  IMPLEMENT_REFCOUNTING(CefVoidTaskPromise);
+};
+
+// Runs `work` on `thread`: at once when the caller is on it, else posted
+// there. The future is ready when the work has returned, and reports
+// boost's broken_promise when the post failed and the work never ran.
+boost::future<void> PostVoidCefTask(cef_thread_id_t thread,
+                                    std::function<void()>&& work);
+
+#endif  // LAUNCHER_SRC_SHARED_IO_DOWNLOADABLE_H_

@@ -1,0 +1,360 @@
+// Downloads over real HTTP from the loopback content server: what lands on
+// disk, the byte counters, and the outcome of every fault the server can
+// inject.
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <boost/filesystem.hpp>
+
+#include "content_server.h"
+#include "include/test/cef_test_threads.h"
+#include "include/test/cef_test_urlrequest.h"
+#include "shared/io/Downloadable.h"
+#include "shared/io/FileDownloadClient.h"
+#include "shared/io/SHA1.h"
+
+namespace fs = boost::filesystem;
+using std::chrono::milliseconds;
+using tessaline_test::ContentServer;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path.string(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path.string(), std::ios::binary);
+  out << bytes;
+}
+
+std::string Quoted(const fs::path& path) {
+  std::ostringstream out;
+  out << path;
+  return out.str();
+}
+
+// Bytes that differ from position to position, so a shifted or partial
+// copy does not match.
+std::string Body(size_t size) {
+  std::string body(size, '\0');
+  for (size_t i = 0; i < size; ++i)
+    body[i] = static_cast<char>((i * 7919 + i / 251) & 0xff);
+  return body;
+}
+
+boost::shared_future<boost::optional<std::string>> Hash(
+    boost::optional<std::string> hash) {
+  return boost::make_ready_future(hash).share();
+}
+
+// Waits for a download's outcome without blocking the browser threads.
+boost::optional<LaunchError> Await(
+    boost::future<boost::optional<LaunchError>> future) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!future.is_ready() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(milliseconds(2));
+  if (!future.is_ready()) {
+    ADD_FAILURE() << "download did not end";
+    return LaunchError("test_timed_out");
+  }
+  return future.get();
+}
+
+class DownloadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = fs::temp_directory_path() / fs::unique_path("dl-%%%%%%%%");
+    fs::create_directories(work_);
+    FileDownloadClient::SetTemporaryRoot(work_);
+    ASSERT_TRUE(server_.Start());
+  }
+  void TearDown() override {
+    server_.Stop();
+    FileDownloadClient::SetTemporaryRoot(fs::path());
+    fs::remove_all(work_);
+  }
+
+  std::function<void(LogEntry)> Log() {
+    return [this](LogEntry entry) {
+      std::lock_guard<std::mutex> hold(logLock_);
+      log_.push_back(entry);
+    };
+  }
+  std::vector<LogEntry> LogLines() {
+    std::lock_guard<std::mutex> hold(logLock_);
+    return log_;
+  }
+  size_t TemporaryFiles() const {
+    fs::path tmp = work_ / ".downloads";
+    if (!fs::exists(tmp))
+      return 0;
+    return std::distance(fs::directory_iterator(tmp), fs::directory_iterator());
+  }
+
+  cef_test::ScopedBrowserThreads threads_;
+  ContentServer server_;
+  fs::path work_;
+  std::mutex logLock_;
+  std::vector<LogEntry> log_;
+};
+
+TEST_F(DownloadTest, AMissingFileIsFetchedWholeAndThenKept) {
+  const std::string body = Body(300 * 1024);
+  server_.AddFile("/lib/a.jar", body);
+  fs::path target = work_ / "libraries" / "org" / "a.jar";
+  auto d = std::make_shared<Downloadable>(server_.Url("/lib/a.jar"), target,
+                                          "a.jar", boost::none,
+                                          Hash(SHA1::from_string(body)), true);
+  EXPECT_FALSE(d->Prepare(Log()));
+  EXPECT_EQ(DownloadableState::MISSING, d->state);
+
+  EXPECT_FALSE(Await(d->Download(Log())));
+  EXPECT_EQ(DownloadableState::DOWNLOADING, d->state);
+  EXPECT_EQ(body, ReadFile(target));
+  // No size was given: it starts at 0 and follows the server's total.
+  EXPECT_EQ(body.size(), d->received.get());
+  EXPECT_EQ(body.size(), d->expectedSize.get());
+  EXPECT_EQ(0u, TemporaryFiles());
+  std::vector<LogEntry> log = LogLines();
+  ASSERT_EQ(1u, log.size());
+  EXPECT_EQ(LogEntry::LEVEL_INFO, log[0].level);
+  EXPECT_EQ("Successfully downloaded " + server_.Url("/lib/a.jar") + " to " +
+                Quoted(target),
+            log[0].message);
+
+  // The next check keeps the file: nothing is fetched again.
+  auto again = std::make_shared<Downloadable>(
+      server_.Url("/lib/a.jar"), target, "a.jar", body.size(),
+      Hash(SHA1::from_string(body)), true);
+  EXPECT_FALSE(again->Prepare(Log()));
+  EXPECT_EQ(DownloadableState::READY, again->state);
+  EXPECT_FALSE(d->Prepare(Log()));
+  EXPECT_EQ(DownloadableState::READY, d->state);
+  EXPECT_EQ(1, server_.RequestCount("/lib/a.jar"));
+}
+
+TEST_F(DownloadTest, AWrongFileIsDeletedAndFetchedWithTheRightCounts) {
+  const std::string body = Body(5000);
+  server_.AddFile("/obj", body);
+  fs::path target = work_ / "obj";
+  WriteFile(target, "abc");
+  Downloadable d(server_.Url("/obj"), target, "obj", body.size(),
+                 Hash(boost::none), false);
+  EXPECT_FALSE(d.Prepare(Log()));
+  EXPECT_FALSE(d.received);
+  EXPECT_FALSE(Await(d.Download(std::function<void(LogEntry)>())));
+  EXPECT_EQ(body, ReadFile(target));
+  EXPECT_EQ(5000u, d.received.get());
+  EXPECT_EQ(5000u, d.expectedSize.get());
+
+  // Bytes already present stay counted; the download's bytes add to them.
+  d.received = 100;
+  EXPECT_FALSE(Await(d.Download(Log())));
+  EXPECT_EQ(5100u, d.received.get());
+  EXPECT_EQ(2, server_.RequestCount("/obj"));
+}
+
+TEST_F(DownloadTest, AnswersThatStillLandWhole) {
+  const std::string body = Body(20000);
+  const std::string hash = SHA1::from_string(body);
+  struct Case {
+    const char* name;
+    const char* path;
+    std::function<void(ContentServer&)> setup;
+  } cases[] = {
+      {"redirect", "/moved",
+       [](ContentServer& s) { s.SetRedirect("/moved", "/f"); }},
+      // No length announced: the total stays at the expected size.
+      {"chunked", "/f", [](ContentServer& s) { s.SetChunked("/f"); }},
+      // Bytes beyond the announced length are not part of the file. (Last:
+      // the excess may stay on the kept-alive connection and spoil the
+      // answer to the next request on it.)
+      {"long body", "/f",
+       [](ContentServer& s) { s.SetLongBody("/f", "junk"); }},
+  };
+  server_.AddFile("/f", body);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setup(server_);
+    fs::path target = work_ / "f";
+    WriteFile(target, "old");
+    Downloadable d(server_.Url(c.path), target, "f", body.size(), Hash(hash),
+                   true);
+    boost::optional<LaunchError> error = Await(d.Download(Log()));
+    EXPECT_FALSE(error) << error->id << ": " << error->details.value_or("");
+    EXPECT_TRUE(ReadFile(target) == body);
+    EXPECT_EQ(body.size(), d.received.get());
+    EXPECT_EQ(body.size(), d.expectedSize.get());
+    EXPECT_EQ(0u, TemporaryFiles());
+    server_.ClearBehaviour(c.path);
+  }
+}
+
+TEST_F(DownloadTest, EveryFaultFailsAndLeavesTheTargetAlone) {
+  const size_t size = 64 * 1024;
+  const std::string body = Body(size);
+  const std::string hash = SHA1::from_string(body);
+  std::string altered = body;
+  altered[size / 2] ^= 1;
+  struct Case {
+    const char* name;
+    std::function<void(ContentServer&)> setup;
+    std::string id;
+    std::string details;  // a prefix of the error's details
+  } cases[] = {
+      {"404", [](ContentServer& s) { s.SetStatus("/f", 404, "gone"); },
+       LaunchErrors::FAILED_TO_DOWNLOAD, "HTTP 404: Not Found"},
+      {"500", [](ContentServer& s) { s.SetStatus("/f", 500, "oops"); },
+       LaunchErrors::FAILED_TO_DOWNLOAD, "HTTP 500: Internal Server Error"},
+      {"redirect to nothing",
+       [](ContentServer& s) { s.SetRedirect("/f", "/nothing"); },
+       LaunchErrors::FAILED_TO_DOWNLOAD, "HTTP 404: Not Found"},
+      {"reset part-way", [](ContentServer& s) { s.SetResetAfter("/f", 1000); },
+       LaunchErrors::FAILED_TO_DOWNLOAD, "Request error -"},
+      {"short body", [](ContentServer& s) { s.SetShortBody("/f", 1000); },
+       LaunchErrors::FAILED_TO_DOWNLOAD, "Request error -"},
+      {"short chunked body",
+       [](ContentServer& s) {
+         s.SetChunked("/f");
+         s.SetShortBody("/f", 1000);
+       },
+       LaunchErrors::FAILED_TO_DOWNLOAD, "Request error -"},
+      {"other bytes",
+       [&](ContentServer& s) { s.SetBodyOverride("/f", altered); },
+       LaunchErrors::FAILED_TO_DOWNLOAD,
+       "File hash should be " + hash + " but was " +
+           SHA1::from_string(altered)},
+      {"fewer bytes, honestly announced",
+       [&](ContentServer& s) { s.SetBodyOverride("/f", body.substr(0, 10)); },
+       LaunchErrors::FAILED_TO_DOWNLOAD,
+       "Filesize should be " + std::to_string(size) + " but was 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.ClearBehaviour("/f");
+    server_.AddFile("/f", body);
+    c.setup(server_);
+    {
+      std::lock_guard<std::mutex> hold(logLock_);
+      log_.clear();
+    }
+    fs::path target = work_ / "dir" / "f";
+    fs::create_directories(target.parent_path());
+    WriteFile(target, "old");
+    Downloadable d(server_.Url("/f"), target, "Display f", size, Hash(hash),
+                   true);
+    boost::optional<LaunchError> error = Await(d.Download(Log()));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(c.id, error->id);
+    ASSERT_TRUE(error->details);
+    EXPECT_EQ(0u, error->details->find(c.details)) << *error->details;
+    EXPECT_EQ(server_.Url("/f"), *error->url);
+    EXPECT_EQ("Display f", *error->displayName);
+    EXPECT_TRUE(error->file);
+    EXPECT_EQ(DownloadableState::DOWNLOADING, d.state);
+    EXPECT_EQ("old", ReadFile(target));
+    EXPECT_EQ(0u, TemporaryFiles());
+    std::vector<LogEntry> log = LogLines();
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(LogEntry::LEVEL_ERROR, log[0].level);
+    EXPECT_EQ(
+        "Unable to download " + server_.Url("/f") + " to " + Quoted(target),
+        log[0].message);
+  }
+}
+
+TEST_F(DownloadTest, AStalledServerTimesOut) {
+  cef_test::ScopedURLRequestTimeouts timeouts(milliseconds(2000),
+                                              milliseconds(500));
+  const std::string body = Body(10000);
+  struct Case {
+    const char* name;
+    std::function<void(ContentServer&)> setup;
+  } cases[] = {
+      {"before the headers",
+       [](ContentServer& s) {
+         s.SetStallBeforeHeaders("/f", ContentServer::kForever);
+       }},
+      {"inside the body",
+       [](ContentServer& s) {
+         s.SetStallInBody("/f", 4000, ContentServer::kForever);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.ClearBehaviour("/f");
+    server_.AddFile("/f", body);
+    c.setup(server_);
+    fs::path target = work_ / "f";
+    WriteFile(target, "old");
+    Downloadable d(server_.Url("/f"), target, "f", body.size(),
+                   Hash(boost::none), true);
+    auto start = std::chrono::steady_clock::now();
+    boost::optional<LaunchError> error = Await(d.Download(Log()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(5));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, error->id);
+    EXPECT_EQ("Request error -7: ERR_TIMED_OUT", *error->details);
+    EXPECT_EQ("old", ReadFile(target));
+    EXPECT_EQ(0u, TemporaryFiles());
+    server_.ReleaseAll();
+  }
+}
+
+TEST_F(DownloadTest, AnEmptyBodyCreatesAnEmptyFile) {
+  server_.AddFile("/empty", "");
+  fs::path target = work_ / "assets" / "objects" / "da" / "empty";
+  Downloadable d(server_.Url("/empty"), target, "empty", 0ull,
+                 Hash(SHA1::from_string("")), false);
+  EXPECT_FALSE(Await(d.Download(Log())));
+  EXPECT_TRUE(fs::is_regular_file(target));
+  EXPECT_EQ(0u, fs::file_size(target));
+  EXPECT_EQ(0u, d.received.get());
+}
+
+TEST_F(DownloadTest, RequestsThatCannotStartOrConnectFail) {
+  // An empty URL starts no request at all.
+  fs::path target = work_ / "f";
+  Downloadable empty("", target, "f", boost::none, Hash(boost::none), true);
+  boost::optional<LaunchError> error = Await(empty.Download(Log()));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_START_DOWNLOAD, error->id);
+  EXPECT_EQ(target, *error->file);
+  EXPECT_EQ(1u, LogLines().size());
+
+  // Nothing listens any more.
+  std::string url = server_.Url("/f");
+  server_.Stop();
+  Downloadable refused(url, target, "f", boost::none, Hash(boost::none), true);
+  error = Await(refused.Download(Log()));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, error->id);
+  EXPECT_EQ("Request error -102: ERR_CONNECTION_REFUSED", *error->details);
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST(DownloadWithoutThreadsTest, AFailedPostIsAFailureToStart) {
+  // No IO thread: the download cannot even be posted. The caller still gets
+  // a launch error, not a broken promise.
+  Downloadable d("http://127.0.0.1:1/f", "/nonexistent/f", "f", boost::none,
+                 Hash(boost::none), true);
+  boost::future<boost::optional<LaunchError>> future =
+      d.Download(std::function<void(LogEntry)>());
+  ASSERT_TRUE(future.is_ready());
+  boost::optional<LaunchError> error = future.get();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_START_DOWNLOAD, error->id);
+  EXPECT_EQ("http://127.0.0.1:1/f", *error->url);
+}
+
+}  // namespace

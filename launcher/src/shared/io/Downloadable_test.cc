@@ -1,0 +1,234 @@
+// Local checks of a Downloadable, and PostVoidCefTask on the browser threads.
+// Downloads over real HTTP are in Downloadable_download_test.cc.
+
+#include "shared/io/Downloadable.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <boost/filesystem.hpp>
+
+#include "include/test/cef_test_threads.h"
+#include "shared/io/SHA1.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+boost::shared_future<boost::optional<std::string>> Hash(
+    boost::optional<std::string> hash) {
+  return boost::make_ready_future(hash).share();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path.string(), std::ios::binary);
+  out << bytes;
+}
+
+class DownloadablePrepareTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / fs::unique_path("dlp-%%%%%%%%");
+    fs::create_directories(dir_);
+    target_ = dir_ / "file.bin";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::function<void(LogEntry)> Log() {
+    return [this](LogEntry entry) { log_.push_back(entry); };
+  }
+
+  fs::path dir_;
+  fs::path target_;
+  std::vector<LogEntry> log_;
+};
+
+TEST_F(DownloadablePrepareTest, AMissingFileIsMissingWithoutALogLine) {
+  Downloadable d("http://x/f", target_, "f", 5ull, Hash(boost::none), true);
+  EXPECT_EQ(DownloadableState::NEW, d.state);
+  EXPECT_FALSE(d.Prepare(Log()));
+  EXPECT_EQ(DownloadableState::MISSING, d.state);
+  EXPECT_TRUE(log_.empty());
+  EXPECT_FALSE(d.received);
+}
+
+TEST_F(DownloadablePrepareTest, ADirectoryIsNotAValidFile) {
+  fs::create_directory(target_);
+  Downloadable d("http://x/f", target_, "f", 5ull, Hash(boost::none), true);
+  boost::optional<LaunchError> error = d.Prepare(Log());
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::CANT_ACCESS_FILE, error->id);
+  EXPECT_EQ(target_, *error->file);
+  EXPECT_EQ("http://x/f", *error->url);
+  EXPECT_EQ(0, error->errorCode.value());
+  EXPECT_EQ(DownloadableState::CHECKING, d.state);
+  ASSERT_EQ(1u, log_.size());
+  EXPECT_EQ(LogEntry::LEVEL_ERROR, log_[0].level);
+  EXPECT_EQ("Local file " + target_.string() + " isn't a valid file",
+            log_[0].message);
+}
+
+TEST_F(DownloadablePrepareTest, AStatusThatCannotBeReadIsAnError) {
+  // A symbolic link that points at itself cannot be followed.
+  fs::create_symlink(target_, target_);
+  Downloadable d("http://x/f", target_, "f", 5ull, Hash(boost::none), true);
+  boost::optional<LaunchError> error = d.Prepare(Log());
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::CANT_ACCESS_FILE, error->id);
+  EXPECT_EQ(ELOOP, error->errorCode.value());
+  ASSERT_EQ(1u, log_.size());
+  EXPECT_EQ(LogEntry::LEVEL_WARN, log_[0].level);
+  EXPECT_EQ("Couldn't access local file " + target_.string(), log_[0].message);
+}
+
+// The outcomes of a check of an existing file: kept (READY) or deleted.
+TEST_F(DownloadablePrepareTest, ALocalFileIsJudgedByHashOrSize) {
+  const std::string body = "twelve bytes";
+  const std::string hash = SHA1::from_string(body);
+  std::string upper = hash;
+  for (char& c : upper)
+    c = static_cast<char>(toupper(c));
+  const std::string wrong = SHA1::from_string("other");
+  struct Case {
+    const char* name;
+    boost::optional<unsigned long long> size;
+    boost::optional<std::string> hash;
+    bool checkHash;
+    bool kept;
+    // The last log line, at its level.
+    LogEntry::Level level;
+    std::string line;
+  } cases[] = {
+      {"equal hash, other size", 99ull, hash, true, true, LogEntry::LEVEL_INFO,
+       ""},
+      {"hash in upper case", 99ull, upper, true, true, LogEntry::LEVEL_INFO,
+       ""},
+      {"wrong hash", 12ull, wrong, true, false, LogEntry::LEVEL_INFO,
+       "Deleted Local file " + target_.string()},
+      {"hash not checked, size equal", 12ull, wrong, false, true,
+       LogEntry::LEVEL_INFO, ""},
+      {"no hash, size differs", 13ull, boost::none, true, false,
+       LogEntry::LEVEL_INFO, "Deleted Local file " + target_.string()},
+      {"unusable hash, size equal", 12ull, std::string("abc"), true, true,
+       LogEntry::LEVEL_WARN,
+       "Expected SHA-1 hash \"abc\" of " + target_.string() +
+           " is not 40 hexadecimal digits; ignoring it"},
+      {"nothing to compare", boost::none, boost::none, true, true,
+       LogEntry::LEVEL_WARN,
+       "Have local file " + target_.string() +
+           " but don't know what size or hash it should be. Have to assume "
+           "it's good."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    WriteFile(target_, body);
+    Downloadable d("http://x/f", target_, "f", c.size, Hash(c.hash),
+                   c.checkHash);
+    EXPECT_FALSE(d.Prepare(Log()));
+    EXPECT_EQ(c.kept, fs::exists(target_));
+    if (c.kept) {
+      EXPECT_EQ(DownloadableState::READY, d.state);
+      EXPECT_EQ(12u, d.received.get());
+    } else {
+      EXPECT_EQ(DownloadableState::CHECKING, d.state);
+      EXPECT_FALSE(d.received);
+    }
+    if (c.line.empty()) {
+      EXPECT_TRUE(log_.empty());
+    } else {
+      ASSERT_FALSE(log_.empty());
+      EXPECT_EQ(c.level, log_.back().level);
+      EXPECT_EQ(c.line, log_.back().message);
+    }
+  }
+}
+
+TEST_F(DownloadablePrepareTest, AWrongFileIsLoggedBeforeItIsDeleted) {
+  WriteFile(target_, "abc");
+  Downloadable d("http://x/f", target_, "f", 5ull, Hash(boost::none), true);
+  EXPECT_FALSE(d.Prepare(Log()));
+  ASSERT_EQ(2u, log_.size());
+  EXPECT_EQ(LogEntry::LEVEL_WARN, log_[0].level);
+  EXPECT_EQ("Local file " + target_.string() +
+                " has wrong filesize, expected 5 but was 3",
+            log_[0].message);
+
+  log_.clear();
+  const std::string wrong = SHA1::from_string("x");
+  WriteFile(target_, "abc");
+  Downloadable h("http://x/f", target_, "f", 3ull, Hash(wrong), true);
+  EXPECT_FALSE(h.Prepare(Log()));
+  ASSERT_EQ(2u, log_.size());
+  EXPECT_EQ("Local file " + target_.string() +
+                " has wrong SHA-1 hash, expected " + wrong + " but was " +
+                SHA1::from_string("abc"),
+            log_[0].message);
+}
+
+TEST_F(DownloadablePrepareTest, WithoutHashCheckTheHashIsNeverWaitedFor) {
+  WriteFile(target_, "abc");
+  boost::promise<boost::optional<std::string>> never;
+  Downloadable d("http://x/f", target_, "f", 3ull, never.get_future().share(),
+                 false);
+  EXPECT_FALSE(d.Prepare(Log()));  // would block if it waited
+  EXPECT_EQ(DownloadableState::READY, d.state);
+}
+
+TEST_F(DownloadablePrepareTest, CancelAndCopies) {
+  WriteFile(target_, "abc");
+  Downloadable d("http://x/f", target_, "f", 3ull, Hash(boost::none), true);
+  EXPECT_FALSE(d.Prepare(Log()));
+  Downloadable copy(d);
+  EXPECT_EQ(DownloadableState::READY, copy.state);
+  EXPECT_EQ(3u, copy.received.get());
+  EXPECT_EQ(3u, copy.expectedSize.get());
+  d.Cancel();
+  EXPECT_EQ(DownloadableState::CANCELLED, d.state);
+  EXPECT_EQ(DownloadableState::READY, copy.state);
+  copy = d;
+  EXPECT_EQ(DownloadableState::CANCELLED, copy.state);
+}
+
+TEST(PostVoidCefTaskTest, RunsInlineOnTheNamedThreadElsePosted) {
+  cef_test::ScopedBrowserThreads threads;
+  // From the UI thread to IO: posted, run there.
+  std::atomic<bool> onIO{false};
+  boost::future<void> posted =
+      PostVoidCefTask(TID_IO, [&] { onIO = CefCurrentlyOn(TID_IO); });
+  ASSERT_TRUE(cef_test::FlushThread(TID_IO));
+  ASSERT_TRUE(posted.is_ready());
+  posted.get();
+  EXPECT_TRUE(onIO);
+
+  // On IO already: run before PostVoidCefTask returns, future ready.
+  std::atomic<bool> ranInline{false};
+  std::atomic<bool> readyAtReturn{false};
+  PostVoidCefTask(TID_IO, [&] {
+    bool ran = false;
+    boost::future<void> inner = PostVoidCefTask(TID_IO, [&] { ran = true; });
+    ranInline = ran;
+    readyAtReturn = inner.is_ready();
+  }).wait();
+  EXPECT_TRUE(ranInline);
+  EXPECT_TRUE(readyAtReturn);
+}
+
+TEST(PostVoidCefTaskTest, AFailedPostBreaksThePromise) {
+  // No browser threads: the post fails and the work never runs.
+  bool ran = false;
+  boost::future<void> future = PostVoidCefTask(TID_IO, [&] { ran = true; });
+  ASSERT_TRUE(future.is_ready());
+  EXPECT_THROW(future.get(), boost::broken_promise);
+  EXPECT_FALSE(ran);
+}
+
+TEST(PostVoidCefTaskTest, EmptyWorkFailsThroughTheFuture) {
+  cef_test::ScopedBrowserThreads threads;
+  boost::future<void> future = PostVoidCefTask(TID_IO, std::function<void()>());
+  EXPECT_THROW(future.get(), std::bad_function_call);
+}
+
+}  // namespace

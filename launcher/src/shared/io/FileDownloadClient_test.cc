@@ -1,0 +1,503 @@
+// The download client driven by a scripted request: the outcomes of every
+// request status, the checks before the rename, progress deltas and the
+// temporary file's life. The same client over real HTTP is covered in
+// Downloadable_test.cc.
+
+#include "shared/io/FileDownloadClient.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <boost/filesystem.hpp>
+#include <boost/optional/optional_io.hpp>
+
+#include "include/test/cef_test_log.h"
+#include "shared/io/SHA1.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// A request whose status and response the test sets. Cancel may deliver
+// the cancelled completion at once, as CEF may.
+class ScriptedRequest : public CefURLRequest {
+ public:
+  explicit ScriptedRequest(const std::string& url)
+      : request_(CefRequest::Create()), response_(CefResponse::Create()) {
+    request_->SetURL(url);
+  }
+
+  void Respond(int status, const std::string& text) {
+    status_ = UR_SUCCESS;
+    response_->SetStatus(status);
+    response_->SetStatusText(text);
+  }
+  void Fail(cef_errorcode_t error) {
+    status_ = UR_FAILED;
+    error_ = error;
+  }
+  void SetStatus(Status status) { status_ = status; }
+
+  CefRefPtr<CefURLRequestClient> client;
+  bool completeInsideCancel = false;
+  int cancels = 0;
+
+  CefRefPtr<CefRequest> GetRequest() override { return request_; }
+  CefRefPtr<CefURLRequestClient> GetClient() override { return client; }
+  Status GetRequestStatus() override { return status_; }
+  ErrorCode GetRequestError() override { return error_; }
+  CefRefPtr<CefResponse> GetResponse() override { return response_; }
+  void Cancel() override {
+    ++cancels;
+    status_ = UR_CANCELED;
+    error_ = ERR_ABORTED;
+    if (completeInsideCancel && client)
+      client->OnRequestComplete(this);
+  }
+
+ private:
+  CefRefPtr<CefRequest> request_;
+  CefRefPtr<CefResponse> response_;
+  Status status_ = UR_IO_PENDING;
+  ErrorCode error_ = ERR_NONE;
+  IMPLEMENT_REFCOUNTING(ScriptedRequest);
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path.string(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path.string(), std::ios::binary);
+  out << bytes;
+}
+
+class FileDownloadClientTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / fs::unique_path("fdc-%%%%%%%%");
+    fs::create_directories(dir_);
+    FileDownloadClient::SetTemporaryRoot(dir_);
+  }
+  void TearDown() override {
+    FileDownloadClient::SetTemporaryRoot(fs::path());
+    fs::remove_all(dir_);
+  }
+
+  // A client for `target` that records its callbacks, and a request for it.
+  CefRefPtr<FileDownloadClient> MakeClient(
+      const fs::path& target,
+      unsigned long long expectedTotal = 0,
+      boost::optional<unsigned long long> expectedSize = boost::none,
+      boost::optional<std::string> expectedHash = boost::none) {
+    client_ = new FileDownloadClient(
+        [this](CefRefPtr<FileDownloadClient>) { ++completions_; },
+        [this](CefRefPtr<FileDownloadClient>, int64_t received, int64_t total) {
+          deltas_.emplace_back(received, total);
+        },
+        [this](CefRefPtr<FileDownloadClient>, LaunchError error) {
+          errors_.push_back(error);
+        },
+        "Thing", target, expectedTotal, expectedSize, expectedHash);
+    request_ = new ScriptedRequest("http://127.0.0.1:1/thing.bin");
+    request_->client = client_;
+    return client_;
+  }
+
+  void Feed(const std::string& bytes) {
+    client_->OnDownloadData(request_, bytes.data(), bytes.size());
+  }
+
+  // Files left in the private temporary folder.
+  size_t TemporaryFiles() const {
+    fs::path tmp = dir_ / ".downloads";
+    if (!fs::exists(tmp))
+      return 0;
+    return std::distance(fs::directory_iterator(tmp), fs::directory_iterator());
+  }
+
+  fs::path dir_;
+  CefRefPtr<FileDownloadClient> client_;
+  CefRefPtr<ScriptedRequest> request_;
+  int completions_ = 0;
+  std::vector<std::pair<int64_t, int64_t>> deltas_;
+  std::vector<LaunchError> errors_;
+};
+
+TEST_F(FileDownloadClientTest, SuccessMovesTheWholeBodyIntoNewFolders) {
+  fs::path target = dir_ / "libraries" / "a" / "b.jar";
+  MakeClient(target);
+  Feed("hello ");
+  // The body streams into a private folder, not the target.
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(1u, TemporaryFiles());
+  fs::path tmp = client_->GetTemporaryFile();
+  EXPECT_EQ(dir_ / ".downloads", tmp.parent_path());
+  struct stat info;
+  ASSERT_EQ(0, stat(tmp.parent_path().c_str(), &info));
+  EXPECT_EQ(0700u, info.st_mode & 07777);
+  Feed("world");
+  request_->Respond(200, "OK");
+  client_->OnRequestComplete(request_);
+
+  EXPECT_EQ(1, completions_);
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ("hello world", ReadFile(target));
+  EXPECT_EQ(0u, TemporaryFiles());
+  EXPECT_EQ(0, request_->cancels);
+}
+
+TEST_F(FileDownloadClientTest,
+       WithoutARootTheTemporaryFolderIsBesideTheTarget) {
+  FileDownloadClient::SetTemporaryRoot(fs::path());
+  fs::path target = dir_ / "versions" / "v.json";
+  EXPECT_EQ(dir_ / "versions" / ".downloads",
+            FileDownloadClient::TemporaryDirectoryFor(target));
+  fs::create_directories(target.parent_path());
+  MakeClient(target);
+  Feed("{}");
+  EXPECT_EQ(dir_ / "versions" / ".downloads",
+            client_->GetTemporaryFile().parent_path());
+  request_->Respond(200, "OK");
+  client_->OnRequestComplete(request_);
+  EXPECT_EQ(1, completions_);
+  EXPECT_EQ("{}", ReadFile(target));
+}
+
+TEST_F(FileDownloadClientTest, HttpStatusesOutside2xxFailAndKeepTheOldTarget) {
+  struct Case {
+    int status;
+    const char* text;
+    bool success;
+  } cases[] = {
+      {200, "OK", true},         {299, "Whatever", true},
+      {199, "Early", false},     {300, "Multiple Choices", false},
+      {404, "Not Found", false}, {500, "Internal Server Error", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    completions_ = 0;
+    errors_.clear();
+    fs::path target = dir_ / "file.bin";
+    WriteFile(target, "old");
+    MakeClient(target);
+    Feed("error page or body");
+    request_->Respond(c.status, c.text);
+    client_->OnRequestComplete(request_);
+
+    EXPECT_EQ(0u, TemporaryFiles());
+    if (c.success) {
+      EXPECT_EQ(1, completions_);
+      EXPECT_TRUE(errors_.empty());
+      EXPECT_EQ("error page or body", ReadFile(target));
+      continue;
+    }
+    EXPECT_EQ(0, completions_);
+    ASSERT_EQ(1u, errors_.size());
+    const LaunchError& e = errors_[0];
+    EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, e.id);
+    EXPECT_EQ("HTTP " + std::to_string(c.status) + ": " + c.text, *e.details);
+    EXPECT_EQ("http://127.0.0.1:1/thing.bin", *e.url);
+    EXPECT_EQ("Thing", *e.displayName);
+    ASSERT_TRUE(e.file);
+    EXPECT_EQ(dir_ / ".downloads", e.file->parent_path());
+    EXPECT_FALSE(e.errorCode);
+    EXPECT_EQ("old", ReadFile(target));
+  }
+}
+
+TEST_F(FileDownloadClientTest, RequestStatusesOtherThanSuccess) {
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedRequest*)> end;
+    const char* details;
+  } cases[] = {
+      {"failed", [](ScriptedRequest* r) { r->Fail(ERR_NAME_NOT_RESOLVED); },
+       "Request error -105: ERR_NAME_NOT_RESOLVED"},
+      {"timed out", [](ScriptedRequest* r) { r->Fail(ERR_TIMED_OUT); },
+       "Request error -7: ERR_TIMED_OUT"},
+      {"unknown", [](ScriptedRequest* r) { r->SetStatus(UR_UNKNOWN); },
+       "Request status is 0"},
+      // A cancellation the client did not make wrote no target: a failure.
+      {"cancelled", [](ScriptedRequest* r) { r->SetStatus(UR_CANCELED); },
+       "Request status is 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    completions_ = 0;
+    errors_.clear();
+    fs::path target = dir_ / "file.bin";
+    WriteFile(target, "old");
+    MakeClient(target);
+    Feed("partial");
+    c.end(request_.get());
+    client_->OnRequestComplete(request_);
+    EXPECT_EQ(0, completions_);
+    ASSERT_EQ(1u, errors_.size());
+    EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, errors_[0].id);
+    EXPECT_EQ(c.details, *errors_[0].details);
+    EXPECT_EQ("old", ReadFile(target));
+    EXPECT_EQ(0u, TemporaryFiles());
+  }
+}
+
+TEST_F(FileDownloadClientTest, AParentThatIsAFileCannotBeCreated) {
+  WriteFile(dir_ / "blocker", "x");
+  fs::path target = dir_ / "blocker" / "file.bin";
+  MakeClient(target);
+  Feed("data");
+  request_->Respond(200, "OK");
+  client_->OnRequestComplete(request_);
+  ASSERT_EQ(1u, errors_.size());
+  EXPECT_EQ(LaunchErrors::CANT_CREATE_DIRECTORY, errors_[0].id);
+  EXPECT_EQ(dir_ / "blocker", *errors_[0].file);
+  EXPECT_TRUE(errors_[0].errorCode);
+  EXPECT_FALSE(errors_[0].details);
+  EXPECT_EQ(0, completions_);
+  EXPECT_EQ(0u, TemporaryFiles());
+}
+
+TEST_F(FileDownloadClientTest, AnExistingParentIsAccepted) {
+  fs::create_directories(dir_ / "assets");
+  MakeClient(dir_ / "assets" / "x");
+  Feed("data");
+  request_->Respond(200, "OK");
+  client_->OnRequestComplete(request_);
+  EXPECT_EQ(1, completions_);
+}
+
+TEST_F(FileDownloadClientTest, TheFileIsCheckedBeforeItReplacesTheTarget) {
+  const std::string body = "the real content";
+  const std::string hash = SHA1::from_string(body);
+  std::string upper = hash;
+  for (char& ch : upper)
+    ch = static_cast<char>(toupper(ch));
+  const std::string other = SHA1::from_string("other");
+  struct Case {
+    const char* name;
+    boost::optional<unsigned long long> size;
+    boost::optional<std::string> hash;
+    std::string details;  // empty: success
+  } cases[] = {
+      {"size and hash match", body.size(), hash, ""},
+      {"hash in upper case", boost::none, upper, ""},
+      {"size differs", body.size() + 1, boost::none,
+       "Filesize should be 17 but was 16"},
+      {"hash differs", body.size(), other,
+       "File hash should be " + other + " but was " + hash},
+      // Not 40 hexadecimal digits: no hash given, the size decides.
+      {"unusable hash", body.size(), std::string("xyz"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    completions_ = 0;
+    errors_.clear();
+    fs::path target = dir_ / "file.bin";
+    WriteFile(target, "old");
+    MakeClient(target, 0, c.size, c.hash);
+    Feed(body);
+    request_->Respond(200, "OK");
+    client_->OnRequestComplete(request_);
+    EXPECT_EQ(0u, TemporaryFiles());
+    if (c.details.empty()) {
+      EXPECT_EQ(1, completions_);
+      EXPECT_EQ(body, ReadFile(target));
+      continue;
+    }
+    EXPECT_EQ(0, completions_);
+    ASSERT_EQ(1u, errors_.size());
+    EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, errors_[0].id);
+    EXPECT_EQ(c.details, *errors_[0].details);
+    EXPECT_EQ("old", ReadFile(target));
+  }
+}
+
+TEST_F(FileDownloadClientTest, AnEmptyBodyIsAZeroByteFile) {
+  struct Case {
+    const char* name;
+    boost::optional<unsigned long long> size;
+    bool replacesOld;
+  } cases[] = {{"no size given", boost::none, true},
+               {"size 0", 0ull, true},
+               {"size 3 expected", 3ull, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    completions_ = 0;
+    errors_.clear();
+    fs::path target = dir_ / "empty.bin";
+    WriteFile(target, "old");
+    MakeClient(target, 0, c.size, SHA1::from_string(""));
+    request_->Respond(204, "No Content");
+    client_->OnRequestComplete(request_);
+    EXPECT_EQ(0u, TemporaryFiles());
+    if (c.replacesOld) {
+      EXPECT_EQ(1, completions_);
+      EXPECT_TRUE(fs::is_regular_file(target));
+      EXPECT_EQ(0u, fs::file_size(target));
+    } else {
+      ASSERT_EQ(1u, errors_.size());
+      EXPECT_EQ("Filesize should be 3 but was 0", *errors_[0].details);
+      EXPECT_EQ("old", ReadFile(target));
+    }
+  }
+}
+
+// A write that the file system refuses (here: past the file-size limit, as a
+// full disk would) is a failure, never a short file reported as success.
+TEST_F(FileDownloadClientTest, AFailedWriteIsAFailure) {
+  fs::path target = dir_ / "big.bin";
+  WriteFile(target, "old");
+  struct sigaction ignore = {}, previous = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(0, sigaction(SIGXFSZ, &ignore, &previous));
+  struct rlimit saved;
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+  struct rlimit limit = saved;
+  limit.rlim_cur = 4096;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+
+  MakeClient(target);
+  const std::string chunk(3000, 'x');
+  for (int i = 0; i < 4 && errors_.empty(); ++i)
+    Feed(chunk);
+  if (errors_.empty()) {
+    request_->Respond(200, "OK");
+    client_->OnRequestComplete(request_);
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_EQ(0, completions_);
+  ASSERT_EQ(1u, errors_.size());
+  EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, errors_[0].id);
+  EXPECT_EQ("Couldn't write to temporary file for download",
+            *errors_[0].details);
+  EXPECT_EQ(EFBIG, errors_[0].errorCode.value());
+  EXPECT_EQ("old", ReadFile(target));
+  EXPECT_EQ(0u, TemporaryFiles());
+  // A later completion of the cancelled request changes nothing.
+  client_->OnRequestComplete(request_);
+  EXPECT_EQ(1u, errors_.size());
+  EXPECT_EQ(0, completions_);
+}
+
+TEST_F(FileDownloadClientTest,
+       NoTemporaryFolderGivesOneErrorEvenWhenCancelCompletes) {
+  // The working directory's place is taken by a file: no private folder.
+  WriteFile(dir_ / "work", "x");
+  FileDownloadClient::SetTemporaryRoot(dir_ / "work");
+  cef_test::ScopedLogCapture log;
+  MakeClient(dir_ / "file.bin");
+  request_->completeInsideCancel = true;
+  Feed("data");
+  Feed("more data");
+  EXPECT_EQ(1, request_->cancels);
+  ASSERT_EQ(1u, errors_.size());
+  EXPECT_EQ(LaunchErrors::FAILED_TO_START_DOWNLOAD, errors_[0].id);
+  EXPECT_EQ("Couldn't get a temporary directory", *errors_[0].details);
+  EXPECT_TRUE(errors_[0].errorCode);
+  EXPECT_EQ(dir_ / "file.bin", *errors_[0].file);
+  EXPECT_EQ(0, completions_);
+  client_->OnRequestComplete(request_);
+  EXPECT_EQ(1u, errors_.size());
+  EXPECT_FALSE(fs::exists(dir_ / "file.bin"));
+  std::ostringstream quoted;
+  quoted << (dir_ / "file.bin");
+  EXPECT_TRUE(log.Contains("Couldn't download " + quoted.str() +
+                           ": failed_to_start_download"));
+}
+
+TEST_F(FileDownloadClientTest, ProgressIsReportedAsDeltas) {
+  MakeClient(dir_ / "a", 5000);
+  client_->OnDownloadProgress(request_, 1000, 5000);
+  client_->OnDownloadProgress(request_, 3000, 5000);
+  EXPECT_EQ((std::vector<std::pair<int64_t, int64_t>>{{1000, 0}, {2000, 0}}),
+            deltas_);
+
+  deltas_.clear();
+  MakeClient(dir_ / "b", 0);
+  client_->OnDownloadProgress(request_, 1000, 5000);
+  client_->OnDownloadProgress(request_, 5000, 5000);
+  EXPECT_EQ((std::vector<std::pair<int64_t, int64_t>>{{1000, 5000}, {4000, 0}}),
+            deltas_);
+
+  // An unknown length (-1) leaves the total where it was instead of
+  // wrapping the owner's expected size.
+  deltas_.clear();
+  MakeClient(dir_ / "c", 700);
+  client_->OnDownloadProgress(request_, 100, -1);
+  client_->OnDownloadProgress(request_, 300, -1);
+  EXPECT_EQ((std::vector<std::pair<int64_t, int64_t>>{{100, 0}, {200, 0}}),
+            deltas_);
+}
+
+TEST_F(FileDownloadClientTest, NothingIsReportedAfterTheOutcome) {
+  MakeClient(dir_ / "a");
+  Feed("abc");
+  request_->Respond(200, "OK");
+  client_->OnRequestComplete(request_);
+  client_->OnRequestComplete(request_);
+  Feed("late");
+  client_->OnDownloadProgress(request_, 7, 7);
+  EXPECT_EQ(1, completions_);
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_TRUE(deltas_.empty());
+  EXPECT_EQ("abc", ReadFile(dir_ / "a"));
+  EXPECT_EQ(0u, TemporaryFiles());
+  EXPECT_FALSE(
+      client_->GetAuthCredentials(false, "h", 80, "r", "basic", nullptr));
+}
+
+TEST_F(FileDownloadClientTest, AClientReleasedWithoutOutcomeLeavesNoFile) {
+  MakeClient(dir_ / "a");
+  Feed("abc");
+  EXPECT_EQ(1u, TemporaryFiles());
+  request_->client = nullptr;
+  client_ = nullptr;
+  EXPECT_EQ(0u, TemporaryFiles());
+  EXPECT_FALSE(fs::exists(dir_ / "a"));
+}
+
+TEST(ErrorCodeToStringTest, KnownCodesByNameOthersAsUnknown) {
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {
+      {0, "Request error 0: ERR_NONE"},
+      {-2, "Request error -2: ERR_FAILED"},
+      {-7, "Request error -7: ERR_TIMED_OUT"},
+      {-105, "Request error -105: ERR_NAME_NOT_RESOLVED"},
+      {-213, "Request error -213: ERR_CERT_END"},
+      {-324, "Request error -324: ERR_EMPTY_RESPONSE"},
+      {-501, "Request error -501: ERR_INSECURE_RESPONSE"},
+      {-208, "UNKNOWN/-208"},
+      {-999, "UNKNOWN/-999"},
+      {1, "UNKNOWN/1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(
+        c.text,
+        ErrorCodeToString(static_cast<cef_errorcode_t>(c.code)).ToString());
+  }
+}
+
+TEST(NormalizeSHA1Test, FortyHexDigitsInAnyCase) {
+  const std::string lower = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+  EXPECT_EQ(lower, NormalizeSHA1(lower));
+  EXPECT_EQ(lower, NormalizeSHA1("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"));
+  EXPECT_FALSE(NormalizeSHA1(""));
+  EXPECT_FALSE(NormalizeSHA1(lower.substr(1)));
+  EXPECT_FALSE(NormalizeSHA1(lower + "0"));
+  EXPECT_FALSE(NormalizeSHA1("ga39a3ee5e6b4b0d3255bfef95601890afd80709"));
+  EXPECT_FALSE(NormalizeSHA1(" a39a3ee5e6b4b0d3255bfef95601890afd80709"));
+}
+
+}  // namespace
