@@ -32,9 +32,9 @@ class LoadProbe {
     double finished = -1;     // its load finished
   };
 
-  // `target_url` is the page whose load is timed; `on_finished` runs from
-  // an idle callback once that load has finished (or failed), outside the
-  // engine's signal emission.
+  // `target_url` is the page whose load is timed; `on_finished` runs once
+  // that load has finished and the page's title has been read (or the load
+  // failed), outside the engine's signal emission.
   LoadProbe(Clock::time_point origin,
             std::string target_url,
             std::function<void()> on_finished)
@@ -64,14 +64,18 @@ class LoadProbe {
   bool done() const { return done_; }
   bool failed() const { return failed_; }
   const std::string& failure() const { return failure_; }
+  // The document's title once the load has finished: an error page shown
+  // under the target's URL is told from the page itself by it.
+  const std::string& title() const { return title_; }
 
-  // One line that run.sh reads: "sample NAME total=... web_process=...".
+  // One line that run.sh reads: "sample NAME total=... title=TEXT", the
+  // title last since it may hold spaces.
   void PrintSample(const char* name) const {
     std::printf(
         "sample %s total=%.6f web_process=%.6f view_mapped=%.6f "
-        "started=%.6f committed=%.6f finished=%.6f\n",
+        "started=%.6f committed=%.6f finished=%.6f title=%s\n",
         name, phases_.finished, phases_.web_process, phases_.view_mapped,
-        phases_.started, phases_.committed, phases_.finished);
+        phases_.started, phases_.committed, phases_.finished, title_.c_str());
     std::fflush(stdout);
   }
 
@@ -132,7 +136,7 @@ class LoadProbe {
         break;
       case WEBKIT_LOAD_FINISHED:
         Mark(&phases_.finished, now);
-        Finish();
+        ReadTitle(WEBKIT_WEB_VIEW(g_value_get_object(&params[0])));
         break;
       default:
         break;
@@ -163,6 +167,29 @@ class LoadProbe {
     return TRUE;
   }
 
+  // The page's own idea of its title, asked of the page after the load, so
+  // that the timed phases are not touched by it.
+  void ReadTitle(WebKitWebView* view) {
+    done_ = true;
+    webkit_web_view_evaluate_javascript(
+        view, "document.title", -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* probe = static_cast<LoadProbe*>(data);
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(
+              WEBKIT_WEB_VIEW(source), result, &error);
+          if (value) {
+            char* text = jsc_value_to_string(value);
+            probe->title_ = text ? text : "";
+            g_free(text);
+            g_object_unref(value);
+          }
+          g_clear_error(&error);
+          probe->Finish();
+        },
+        this);
+  }
+
   void Finish() {
     done_ = true;
     g_idle_add(
@@ -182,6 +209,7 @@ class LoadProbe {
   bool done_ = false;
   bool failed_ = false;
   std::string failure_;
+  std::string title_;
   Phases phases_;
 };
 

@@ -41,9 +41,21 @@ run() {
     tail -n 20 "$log" >&2
     exit 1
   fi
+  # The page shown must be the archive's own: the bare program serves it
+  # straight from ui.zip, so its first title is the one to match (an error
+  # page under the same URL has another).
+  local title
+  title=$(sed -n 's/^sample .* title=//p' "$OUT/line")
+  if [ -z "${EXPECTED_TITLE+set}" ]; then EXPECTED_TITLE=$title; fi
+  if [ -z "$title" ] || [ "$title" != "$EXPECTED_TITLE" ]; then
+    echo "launcher_start: the $name run showed another page: title \"$title\"," \
+      "not \"$EXPECTED_TITLE\" of the archive's page" >&2
+    exit 1
+  fi
   grep '^sample ' "$OUT/line" >>"$OUT/$name.samples"
 }
 
+unset EXPECTED_TITLE
 run bare
 run ours
 : >"$OUT/bare.samples"
@@ -55,7 +67,7 @@ done
 
 # field NAME KEY: that phase of every sample of a side, one a line.
 field() {
-  sed -n "s/.* $2=\([^ ]*\).*/\1/p" "$OUT/$1.samples"
+  sed -n "s/ title=.*//; s/.* $2=\([^ ]*\).*/\1/p" "$OUT/$1.samples"
 }
 median() {
   sort -g | awk '{ v[NR] = $1 }
