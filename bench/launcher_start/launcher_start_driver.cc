@@ -37,6 +37,18 @@ void CloseWindowsAsUser() {
   g_list_free(windows);
 }
 
+// Copies the launcher's log to stderr, to say why a run failed.
+void CopyLog(const std::string& path) {
+  FILE* log = std::fopen(path.c_str(), "r");
+  if (!log)
+    return;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), log)) > 0)
+    std::fwrite(buffer, 1, n, stderr);
+  std::fclose(log);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,18 +75,19 @@ int main(int argc, char** argv) {
 
   const int result = RunLauncher(work_dir, "", "", argc, argv);
 
-  std::error_code ignored;
-  std::filesystem::remove_all(work_dir, ignored);
-  if (!probe.done() || probe.failed()) {
+  const bool loaded = probe.done() && !probe.failed();
+  if (!loaded) {
     std::fprintf(
         stderr, "launcher: %s did not load: %s\n", kLauncherUrl,
         probe.failed() ? probe.failure().c_str() : "the launcher quit first");
-    return 1;
-  }
-  if (result != 0) {
+    CopyLog(work_dir + "/launcher_log.txt");
+  } else if (result != 0) {
     std::fprintf(stderr, "launcher: RunLauncher returned %d\n", result);
-    return 1;
   }
+  std::error_code ignored;
+  std::filesystem::remove_all(work_dir, ignored);
+  if (!loaded || result != 0)
+    return 1;
   probe.PrintSample("ours");
   return 0;
 }
