@@ -204,7 +204,8 @@ TEST_F(LauncherConfigurationTest, ConfigurationUrlMustBeHttpsOrLoopback) {
     EXPECT_EQ(c.acceptable,
               LauncherConfiguration::isAcceptableConfigUrl(c.url));
   }
-  settings_->configUrl = "http://meta.tessaline.invalid/tl-staging/launcher.json";
+  settings_->configUrl =
+      "http://meta.tessaline.invalid/tl-staging/launcher.json";
   markLog();
   LauncherConfiguration refused(&platform_, *settings_, log_);
   EXPECT_FALSE(refused.loaded);

@@ -50,8 +50,7 @@ TEST(WebKitErrorsTest, EngineErrorsMapToCefCodes) {
 
 TEST(WebKitErrorsTest, NamesAreTheCodesOwn) {
   EXPECT_STREQ(ErrorCodeName(ERR_ABORTED), "ERR_ABORTED");
-  EXPECT_STREQ(ErrorCodeName(ERR_CONNECTION_REFUSED),
-               "ERR_CONNECTION_REFUSED");
+  EXPECT_STREQ(ErrorCodeName(ERR_CONNECTION_REFUSED), "ERR_CONNECTION_REFUSED");
   EXPECT_STREQ(ErrorCodeName(ERR_NAME_NOT_RESOLVED), "ERR_NAME_NOT_RESOLVED");
   EXPECT_STREQ(ErrorCodeName(static_cast<cef_errorcode_t>(-12345)),
                "ERR_FAILED");

@@ -1,0 +1,216 @@
+#include "osx/io/PackagedUiProvider.h"
+
+#include <utility>
+
+#include "include/base/cef_bind.h"
+#include "include/base/cef_logging.h"
+#include "include/cef_stream.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "include/wrapper/cef_helpers.h"
+#include "include/wrapper/cef_stream_resource_handler.h"
+#include "osx/io/OSXSystemUtils.h"
+
+namespace {
+
+std::string WithTrailingSlash(const std::string& url) {
+  if (!url.empty() && url.back() == '/')
+    return url;
+  return url + "/";
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// "%XX" becomes its byte; a "%" without two hex digits stays as it is.
+std::string PercentDecode(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+        HexValue(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 +
+                                      HexValue(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// static
+UIProvider* UIProvider::Create(const std::string& urlPrefix) {
+  return new PackagedUiProvider(urlPrefix);
+}
+
+PackagedUiProvider::PackagedUiProvider(const std::string& urlPrefix)
+    : urlPrefix(WithTrailingSlash(urlPrefix)), weakFactory(this) {}
+
+PackagedUiProvider::PackagedUiProvider(
+    const std::string& urlPrefix,
+    const boost::filesystem::path& archivePath)
+    : urlPrefix(WithTrailingSlash(urlPrefix)),
+      archivePath(archivePath),
+      weakFactory(this) {}
+
+PackagedUiProvider::~PackagedUiProvider() {
+  // A load still under way must find nothing to come back to; the queued
+  // requests and the archive go afterwards, with the members.
+  weakFactory.InvalidateWeakPtrs();
+}
+
+bool PackagedUiProvider::OnRequest(
+    scoped_refptr<CefResourceManager::Request> request) {
+  CEF_REQUIRE_IO_THREAD();
+  if (request->url().find(urlPrefix) != 0)
+    return false;
+  if (!loadStarted) {
+    loadStarted = true;
+    pendingRequests.push_back(request);
+    CefPostTask(TID_FILE, base::Bind(&PackagedUiProvider::LoadOnFileThread,
+                                     weakFactory.GetWeakPtr(), archivePath));
+    return true;
+  }
+  if (!loadEnded) {
+    pendingRequests.push_back(request);
+    return true;
+  }
+  ContinueRequest(request);
+  return true;
+}
+
+// static
+void PackagedUiProvider::LoadOnFileThread(
+    base::WeakPtr<PackagedUiProvider> provider,
+    boost::optional<boost::filesystem::path> archivePath) {
+  CEF_REQUIRE_FILE_THREAD();
+  const std::string path =
+      archivePath ? archivePath->string() : GetResource("ui.zip");
+  CefRefPtr<CefZipArchive> result;
+  // The reader opens regular files only and never blocks on opening. A
+  // missing or unreadable archive is no error of its own: the requests then
+  // pass on to the next provider.
+  CefRefPtr<CefStreamReader> stream =
+      path.empty() ? nullptr : CefStreamReader::CreateForFile(path);
+  if (stream) {
+    result = new CefZipArchive();
+    if (result->Load(stream, CefString(), true) == 0) {
+      LOG(ERROR)
+          << "Couldn't load packaged UI! Archive is empty or not an archive.";
+      result = nullptr;
+    }
+  }
+  // Does nothing when the provider is gone by the time the task runs.
+  CefPostTask(TID_IO, base::Bind(&PackagedUiProvider::ContinueOnIOThread,
+                                 provider, result));
+}
+
+void PackagedUiProvider::ContinueOnIOThread(CefRefPtr<CefZipArchive> loaded) {
+  CEF_REQUIRE_IO_THREAD();
+  loadEnded = true;
+  {
+    std::lock_guard<std::mutex> guard(archiveLock);
+    archive = loaded;
+  }
+  std::vector<scoped_refptr<CefResourceManager::Request>> queued;
+  queued.swap(pendingRequests);
+  for (const scoped_refptr<CefResourceManager::Request>& request : queued)
+    ContinueRequest(request);
+}
+
+void PackagedUiProvider::ContinueRequest(
+    scoped_refptr<CefResourceManager::Request> request) {
+  CEF_REQUIRE_IO_THREAD();
+  CefRefPtr<CefZipArchive> loaded = GetArchive();
+  boost::optional<std::string> name =
+      EntryNameForUrl(request->url(), urlPrefix);
+  CefRefPtr<CefZipArchive::File> file =
+      loaded && name ? loaded->GetFile(*name) : nullptr;
+  if (!file) {
+    request->Continue(nullptr);  // the next provider may have it
+    return;
+  }
+  request->Continue(new CefStreamResourceHandler(
+      request->mime_type_resolver().Run(request->url()),
+      file->GetStreamReader()));
+}
+
+boost::optional<LaunchError> PackagedUiProvider::DownloadFile(
+    std::string name,
+    boost::filesystem::path destination) {
+  CefRefPtr<CefZipArchive> loaded = GetArchive();
+  if (!loaded) {
+    return LaunchError(LaunchErrors::CANT_COPY_FILE)
+        .WithFile(destination)
+        .WithDisplayName(name)
+        .WithDetails("UI isn't available yet.");
+  }
+  CefRefPtr<CefZipArchive::File> file = loaded->GetFile(name);
+  if (!file)
+    return LaunchError(LaunchErrors::CANT_ACCESS_FILE).WithDetails(name);
+
+  CefRefPtr<CefStreamWriter> writer =
+      CefStreamWriter::CreateForFile(destination.string());
+  if (!writer) {
+    return LaunchError(LaunchErrors::CANT_ACCESS_FILE)
+        .WithFile(destination)
+        .WithError(GetLastErrorCode());
+  }
+  // A short write or a failed flush (a full disk) is a failure too, not a
+  // success with a truncated file. Entries are never empty.
+  if (writer->Write(file->GetData(), file->GetDataSize(), 1) != 1 ||
+      writer->Flush() != 0) {
+    const boost::system::error_code error = GetLastErrorCode();
+    return LaunchError(LaunchErrors::CANT_ACCESS_FILE)
+        .WithFile(destination)
+        .WithError(error);
+  }
+  return boost::none;  // releasing the writer closes the file
+}
+
+// static
+boost::optional<std::string> PackagedUiProvider::EntryNameForUrl(
+    const std::string& url,
+    const std::string& urlPrefix) {
+  if (url.find(urlPrefix) != 0)
+    return boost::none;
+  const std::string path = PercentDecode(url.substr(urlPrefix.size()));
+  if (path.find('\0') != std::string::npos)
+    return boost::none;
+
+  std::vector<std::string> segments;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = path.find('/', start);
+    const std::string segment = path.substr(
+        start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (segment == "..") {
+      if (segments.empty())
+        return boost::none;  // above the root
+      segments.pop_back();
+    } else if (segment != ".") {
+      segments.push_back(segment);
+    }
+    if (slash == std::string::npos)
+      break;
+    start = slash + 1;
+  }
+  std::string name;
+  for (size_t i = 0; i < segments.size(); ++i)
+    name += (i ? "/" : "") + segments[i];
+  return name;
+}
+
+CefRefPtr<CefZipArchive> PackagedUiProvider::GetArchive() const {
+  std::lock_guard<std::mutex> guard(archiveLock);
+  return archive;
+}

@@ -1,0 +1,73 @@
+// Serves the entries of the launcher framework's "ui.zip" under a URL prefix
+// ("orvanti://launcher/"). The archive is read once, on the FILE thread, when
+// the first request under the prefix arrives; requests that come while it
+// loads wait in arrival order. Everything but DownloadFile runs on the IO
+// thread, where the resource manager also deletes the provider.
+
+#ifndef LAUNCHER_SRC_OSX_IO_PACKAGEDUIPROVIDER_H_
+#define LAUNCHER_SRC_OSX_IO_PACKAGEDUIPROVIDER_H_
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem/path.hpp>
+#include <boost/optional.hpp>
+
+#include "include/base/cef_weak_ptr.h"
+#include "include/wrapper/cef_zip_archive.h"
+#include "shared/ui/UIProvider.h"
+
+class PackagedUiProvider : public UIProvider {
+ public:
+  // Serves the bundle's resource "ui.zip" (GetResource).
+  explicit PackagedUiProvider(const std::string& urlPrefix);
+  // Serves the archive at `archivePath` instead; for tests and tools that
+  // run outside the bundle.
+  PackagedUiProvider(const std::string& urlPrefix,
+                     const boost::filesystem::path& archivePath);
+  ~PackagedUiProvider() override;
+
+  // CefResourceManager::Provider methods:
+  bool OnRequest(scoped_refptr<CefResourceManager::Request> request) override;
+
+  // UIProvider methods:
+  boost::optional<LaunchError> DownloadFile(
+      std::string name,
+      boost::filesystem::path destination) override;
+
+  // The archive entry that a request URL names: the URL without the prefix,
+  // with percent escapes decoded and "." and ".." segments applied. None
+  // when the URL is not under the prefix or its path leaves the root.
+  static boost::optional<std::string> EntryNameForUrl(
+      const std::string& url,
+      const std::string& urlPrefix);
+
+ private:
+  // FILE thread. Reads the archive at `archivePath` (the bundle's "ui.zip"
+  // when none) and hands it, or null, back to ContinueOnIOThread.
+  static void LoadOnFileThread(
+      base::WeakPtr<PackagedUiProvider> provider,
+      boost::optional<boost::filesystem::path> archivePath);
+  // IO thread. Keeps the archive (null when the load failed) and answers the
+  // queued requests in arrival order.
+  void ContinueOnIOThread(CefRefPtr<CefZipArchive> archive);
+  // IO thread. Answers from the archive, or passes the request on to the
+  // next provider when there is no archive or no such entry.
+  void ContinueRequest(scoped_refptr<CefResourceManager::Request> request);
+
+  CefRefPtr<CefZipArchive> GetArchive() const;
+
+  const std::string urlPrefix;  // ends in "/"
+  const boost::optional<boost::filesystem::path> archivePath;
+  bool loadStarted = false;  // IO thread
+  bool loadEnded = false;    // IO thread
+  // Set once, on the IO thread; DownloadFile reads it on other threads.
+  mutable std::mutex archiveLock;
+  CefRefPtr<CefZipArchive> archive;  // guarded by archiveLock
+  // IO thread. Requests that arrived while the archive loaded.
+  std::vector<scoped_refptr<CefResourceManager::Request>> pendingRequests;
+  base::WeakPtrFactory<PackagedUiProvider> weakFactory;
+};
+
+#endif  // LAUNCHER_SRC_OSX_IO_PACKAGEDUIPROVIDER_H_

@@ -1,0 +1,157 @@
+#include "shared/ui/LocalVersionProvider.h"
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "include/base/cef_bind.h"
+#include "include/base/cef_logging.h"
+#include "include/cef_parser.h"
+#include "include/cef_stream.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "include/wrapper/cef_helpers.h"
+#include "include/wrapper/cef_stream_resource_handler.h"
+#include "osx/io/OSXSystemUtils.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+const char kInstalled[] = "installed/";
+
+// IO thread. Serves the document, or passes the request on without one.
+void RespondWithListOnIOThread(
+    scoped_refptr<CefResourceManager::Request> request,
+    CefRefPtr<CefStreamReader> reader) {
+  CEF_REQUIRE_IO_THREAD();
+  if (!reader) {
+    request->Continue(nullptr);
+    return;
+  }
+  request->Continue(new CefStreamResourceHandler(
+      request->mime_type_resolver().Run(request->url()), reader));
+}
+
+// FILE thread. The task carries a copy of the folder rather than the
+// provider: the manager may delete the provider on the IO thread while the
+// folder is being read.
+void ListVersionsOnFileThread(
+    scoped_refptr<CefResourceManager::Request> request,
+    fs::path versionsDir) {
+  CEF_REQUIRE_FILE_THREAD();
+  CefRefPtr<CefValue> value = CefValue::Create();
+  value->SetDictionary(LocalVersionProvider::GetVersionList(versionsDir));
+  std::string json = CefWriteJSON(value, JSON_WRITER_PRETTY_PRINT).ToString();
+  // CreateForData copies the bytes.
+  CefRefPtr<CefStreamReader> reader =
+      CefStreamReader::CreateForData(&json[0], json.size());
+  CefPostTask(TID_IO, base::Bind(&RespondWithListOnIOThread, request, reader));
+}
+
+std::string WithTrailingSlash(const std::string& url) {
+  if (!url.empty() && url.back() == '/')
+    return url;
+  return url + "/";
+}
+
+// Reads the whole version file into `text`, sized from its length. The
+// reader opens regular files only and without blocking, so a FIFO or folder
+// put in place of the file fails here. False (errno set) when it cannot be
+// opened or sized.
+bool ReadVersionFile(const fs::path& file, std::string& text) {
+  CefRefPtr<CefStreamReader> reader =
+      CefStreamReader::CreateForFile(file.string());
+  if (!reader || reader->Seek(0, SEEK_END) != 0)
+    return false;
+  const int64 length = reader->Tell();
+  if (length < 0 || reader->Seek(0, SEEK_SET) != 0)
+    return false;
+  try {
+    text.resize(static_cast<size_t>(length));
+  } catch (const std::exception&) {  // bad_alloc, length_error
+    errno = ENOMEM;
+    return false;
+  }
+  // A file that shrank meanwhile gives the bytes that were there.
+  text.resize(length > 0 ? reader->Read(&text[0], 1, text.size()) : 0);
+  return true;
+}
+
+}  // namespace
+
+LocalVersionProvider::LocalVersionProvider(const std::string& urlPrefix,
+                                           const fs::path& versionsDir)
+    : urlPrefix(WithTrailingSlash(urlPrefix)), versionsDir(versionsDir) {}
+
+LocalVersionProvider::~LocalVersionProvider() {}
+
+bool LocalVersionProvider::OnRequest(
+    scoped_refptr<CefResourceManager::Request> request) {
+  CEF_REQUIRE_IO_THREAD();
+  const std::string url = request->url();
+  if (url.find(urlPrefix) != 0 || url.substr(urlPrefix.size()) != kInstalled)
+    return false;
+  CefPostTask(TID_FILE,
+              base::Bind(&ListVersionsOnFileThread, request, versionsDir));
+  return true;
+}
+
+CefRefPtr<CefDictionaryValue> LocalVersionProvider::GetVersionList() const {
+  return GetVersionList(versionsDir);
+}
+
+// static
+CefRefPtr<CefDictionaryValue> LocalVersionProvider::GetVersionList(
+    const fs::path& versionsDir) {
+  CefRefPtr<CefDictionaryValue> versions = CefDictionaryValue::Create();
+  boost::system::error_code error;
+  fs::directory_iterator it(versionsDir, error);
+  if (error)
+    return versions;
+  LOG(INFO) << "Looking for installed versions in " << versionsDir.string();
+
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error)
+      break;
+    const fs::path entry = it->path();
+    const std::string name = entry.filename().string();
+    boost::system::error_code statusError;
+    if (!fs::is_directory(fs::status(entry, statusError))) {
+      LOG(ERROR) << "Found an unexpected file " << name;
+      continue;
+    }
+    const fs::path versionFile = entry / (name + ".json");
+    if (!fs::is_regular_file(fs::status(versionFile, statusError))) {
+      LOG(ERROR) << "Version " << name << " doesn't have a json file.";
+      continue;
+    }
+    std::string text;
+    if (!ReadVersionFile(versionFile, text)) {
+      LOG(ERROR) << "Couldn't open version " << name << ": "
+                 << GetLastErrorCode().message();
+      continue;
+    }
+    if (text.empty()) {
+      LOG(ERROR) << "Version " << name << " is empty?";
+      continue;
+    }
+    cef_json_parser_error_t parseError = JSON_NO_ERROR;
+    CefString parseMessage;
+    CefRefPtr<CefValue> value = CefParseJSONAndReturnError(
+        text, JSON_PARSER_RFC, parseError, parseMessage);
+    if (!value) {
+      LOG(ERROR) << "Couldn't parse version " << name << ": "
+                 << parseMessage.ToString();
+      continue;
+    }
+    versions->SetValue(name, value);
+  }
+  if (error) {
+    // The folder changed under the iteration; what was gathered is served.
+    LOG(ERROR) << "Couldn't go on listing " << versionsDir.string() << ": "
+               << error.message();
+  }
+  return versions;
+}

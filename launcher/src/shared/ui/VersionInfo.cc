@@ -1,0 +1,50 @@
+#include "shared/ui/VersionInfo.h"
+
+#include <utility>
+
+// The build defines these for this unit only (launcher/CMakeLists.txt).
+#ifndef TESSALINE_LAUNCHER_VERSION_NAME
+#error "TESSALINE_LAUNCHER_VERSION_NAME must be defined by the build"
+#endif
+
+namespace {
+
+const VersionInfo launcher(TESSALINE_LAUNCHER_VERSION_NAME,
+                           TESSALINE_LAUNCHER_BUILD_COMMIT,
+                           TESSALINE_LAUNCHER_BUILD_TIME);
+
+boost::optional<VersionInfo> bootstrap;
+
+}  // namespace
+
+VersionInfo::VersionInfo(std::string name, std::string commit, std::string time)
+    : name(std::move(name)), commit(std::move(commit)), time(std::move(time)) {}
+
+CefRefPtr<CefDictionaryValue> VersionInfo::Serialize() const {
+  CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
+  dict->SetString("name", name);
+  dict->SetString("commit", commit);
+  dict->SetString("time", time);
+  return dict;
+}
+
+// static
+const VersionInfo& VersionInfo::GetLauncher() {
+  return launcher;
+}
+
+// static
+boost::optional<VersionInfo> VersionInfo::GetBootstrap() {
+  return bootstrap;
+}
+
+// static
+void VersionInfo::SetBootstrap(VersionInfo info) {
+  bootstrap = std::move(info);
+}
+
+void SetBootstrapVersionInfo(const std::string& name,
+                             const std::string& commit,
+                             const std::string& time) {
+  VersionInfo::SetBootstrap(VersionInfo(name, commit, time));
+}
