@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -52,27 +53,31 @@ struct Answer {
 };
 
 // Holds the FILE thread in a task until Release (or destruction), so that
-// work posted there waits.
+// work posted there waits. The state is shared with the task, which may
+// still be waking up when the gate is gone.
 class FileThreadGate {
  public:
-  FileThreadGate() {
-    resource_test::RunOnIO([] {});  // the threads run
-    cef_internal::PostOnceTask(TID_FILE, [this] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      cv_.wait(lock, [this] { return open_; });
+  FileThreadGate() : state_(std::make_shared<State>()) {
+    std::shared_ptr<State> state = state_;
+    cef_internal::PostOnceTask(TID_FILE, [state] {
+      std::unique_lock<std::mutex> lock(state->mutex);
+      state->cv.wait(lock, [&] { return state->open; });
     });
   }
   ~FileThreadGate() { Release(); }
   void Release() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    cv_.notify_all();
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->open = true;
+    state_->cv.notify_all();
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool open_ = false;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+  };
+  const std::shared_ptr<State> state_;
 };
 
 class ResourceManagerTest : public ::testing::Test {
