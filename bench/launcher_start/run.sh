@@ -3,7 +3,7 @@
 # launcher page's finished load, against a bare WebKitGTK program that shows
 # the same page from the same ui.zip. Each side runs RUNS times as fresh
 # processes, alternating (after one discarded warm-up each), under one X
-# server; the medians are compared.
+# server (Xvfb when there is no display); the medians are compared.
 #
 # Environment: BUILD_DIR (the build tree, default ./build),
 # LAUNCHER_START_RUNS (default 5).
@@ -11,10 +11,6 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 RUNS=${LAUNCHER_START_RUNS:-5}
-
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
 
 BIN=$BUILD_DIR/bench/launcher_start
 OURS=$BIN/bench_launcher_start
@@ -28,7 +24,31 @@ for f in "$OURS" "$BARE" "$ZIP"; do
 done
 
 OUT=$(mktemp -d)
-trap 'rm -rf "$OUT"' EXIT
+XVFB_PID=
+cleanup() {
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  rm -rf "$OUT"
+}
+trap cleanup EXIT
+
+# Without a display, one X server for all runs. It picks a free display
+# number itself and reports it (-displayfd), so it cannot race other X
+# servers started at the same time for a number, as xvfb-run -a can.
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$OUT/display" \
+    2>"$OUT/xvfb.log" &
+  XVFB_PID=$!
+  for _ in $(seq 1 100); do
+    [ -s "$OUT/display" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$OUT/display" ]; then
+    echo "launcher_start: the X server did not start:" >&2
+    cat "$OUT/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=:$(head -n 1 "$OUT/display")
+fi
 
 # run NAME: one fresh process of that side; appends its sample line.
 run() {
