@@ -1,15 +1,18 @@
-// bench_downloads [--small N] [--large-mib M] [--dir DIR] [--floor]
+// bench_downloads [--small N] [--large-mib M] [--dir DIR] [--rounds N]
+//                 [--floor]
 //
 // In one run against the loopback content server: N files of 1-8 KiB
 // fetched strictly one after another (as the start pipeline fetches them)
 // and one M MiB file, first with Downloadable::Download, then with a single
 // curl invocation that fetches the same URLs over one reused connection.
+// Each side runs R times (--rounds, 3), taking turns; the best time counts.
 // Prints one line per comparison:
 //   bench downloads-small: time ratio R vs curl (ours X s, curl Y s)
 //   bench downloads-large: time ratio R vs curl (ours X s, curl Y s)
 // --floor adds, on stderr, the time of the same requests with a client that
 // drops the body.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -167,18 +170,22 @@ int main(int argc, char** argv) {
   int largeMiB = 200;
   fs::path base = fs::temp_directory_path();
   bool floor = false;
+  int rounds = 3;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--small") && i + 1 < argc)
       small = atoi(argv[++i]);
     else if (!strcmp(argv[i], "--large-mib") && i + 1 < argc)
       largeMiB = atoi(argv[++i]);
+    else if (!strcmp(argv[i], "--rounds") && i + 1 < argc)
+      rounds = std::max(1, atoi(argv[++i]));
     else if (!strcmp(argv[i], "--floor"))
       floor = true;
     else if (!strcmp(argv[i], "--dir") && i + 1 < argc)
       base = argv[++i];
     else {
       fprintf(stderr,
-              "usage: %s [--small N] [--large-mib M] [--dir DIR] [--floor]\n",
+              "usage: %s [--small N] [--large-mib M] [--dir DIR] [--rounds N] "
+              "[--floor]\n",
               argv[0]);
       return 2;
     }
@@ -213,27 +220,26 @@ int main(int argc, char** argv) {
   fs::create_directories(ours);
   FileDownloadClient::SetTemporaryRoot(ours);
 
-  double oursSmall = FetchOurs(server, smallItems, ours);
-  double curlSmall =
-      FetchCurl(server, smallItems, root / "curl", root / "small.curl");
-  Check(smallItems, ours);
-  Check(smallItems, root / "curl");
-  Report("downloads-small", oursSmall, curlSmall);
-  if (floor) {
-    fprintf(stderr, "  requests alone, body dropped: %.3f s\n",
-            FetchDiscarding(server, smallItems));
-  }
-
-  double oursLarge = FetchOurs(server, largeItems, ours);
-  double curlLarge =
-      FetchCurl(server, largeItems, root / "curl", root / "large.curl");
-  Check(largeItems, ours);
-  Check(largeItems, root / "curl");
-  Report("downloads-large", oursLarge, curlLarge);
-  if (floor) {
-    fprintf(stderr, "  requests alone, body dropped: %.3f s\n",
-            FetchDiscarding(server, largeItems));
-  }
+  // Each side runs `rounds` times, taking turns, and keeps its best time:
+  // other load on the machine only ever adds time.
+  auto compare = [&](const char* name, const std::vector<Item>& items,
+                     const char* config) {
+    double best = 1e9, bestCurl = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+      best = std::min(best, FetchOurs(server, items, ours));
+      bestCurl = std::min(
+          bestCurl, FetchCurl(server, items, root / "curl", root / config));
+    }
+    Check(items, ours);
+    Check(items, root / "curl");
+    Report(name, best, bestCurl);
+    if (floor) {
+      fprintf(stderr, "  requests alone, body dropped: %.3f s\n",
+              FetchDiscarding(server, items));
+    }
+  };
+  compare("downloads-small", smallItems, "small.curl");
+  compare("downloads-large", largeItems, "large.curl");
 
   server.Stop();
   fs::remove_all(root);

@@ -1,5 +1,6 @@
-// The library's two exports for the bootstrap. RunLauncher turns the calling
-// process into the launcher's browser process and returns when it quits.
+// The library's entry for the bootstrap (SetBootstrapVersionInfo, the other
+// export, lives with VersionInfo). RunLauncher turns the calling process into
+// the launcher's browser process and returns when it quits.
 
 #include "../../../bootstrap/src/LauncherExports.h"
 
@@ -15,10 +16,6 @@
 #include "osx/SimpleApplication.h"
 #include "shared/ui/LauncherApp.h"
 #include "shared/ui/LauncherAppBrowser.h"
-
-void SetBootstrapVersionInfo(const std::string& /*name*/,
-                             const std::string& /*commit*/,
-                             const std::string& /*time*/) {}
 
 int RunLauncher(const std::string& workDir,
                 const std::string& javaExecutable,

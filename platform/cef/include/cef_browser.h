@@ -8,6 +8,7 @@
 
 #include "include/cef_base.h"
 #include "include/cef_frame.h"
+#include "include/cef_process_message.h"
 #include "include/cef_request_context.h"
 #include "include/internal/cef_linux.h"
 #include "include/internal/cef_types_browser.h"
@@ -121,6 +122,11 @@ class CefBrowser : public virtual CefBase {
   virtual size_t GetFrameCount() = 0;
   virtual void GetFrameIdentifiers(std::vector<int64>& identifiers) = 0;
   virtual void GetFrameNames(std::vector<CefString>& names) = 0;
+  // Any thread. The message's content is copied at the call; the caller may
+  // change or reuse the message afterwards. True when the message was
+  // accepted for delivery.
+  virtual bool SendProcessMessage(CefProcessId target_process,
+                                  CefRefPtr<CefProcessMessage> message) = 0;
 };
 
 #endif  // CEF_INCLUDE_CEF_BROWSER_H_

@@ -80,6 +80,9 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
   size_t GetFrameCount() override { return 1; }
   void GetFrameIdentifiers(std::vector<int64>& identifiers) override;
   void GetFrameNames(std::vector<CefString>& names) override;
+  // Not delivered to renderers yet (browser_process_message.cc).
+  bool SendProcessMessage(CefProcessId target_process,
+                          CefRefPtr<CefProcessMessage> message) override;
 
   // CefBrowserHost methods:
   CefRefPtr<CefBrowser> GetBrowser() override { return this; }

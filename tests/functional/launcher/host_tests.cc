@@ -104,6 +104,13 @@ TEST(LauncherHostTest, LauncherWindowOpensAndClosingItQuits) {
     EXPECT_EQ(windows[0].height, 600);
     CefRefPtr<CefBrowser> browser = windows[0].browser;
     WaitForPage(browser);
+    // The packaged page, and the window's title follows its title.
+    EXPECT_EQ(Evaluate(browser, "document.querySelector('h1').textContent"),
+              "\"Tessaline\"");
+    EXPECT_TRUE(cef_test::WaitUntil(
+        [&]() { return StateOf(browser).window_title == "Tessaline Launcher"; },
+        kWait))
+        << StateOf(browser).window_title;
     EXPECT_TRUE(cef_test::WriteSnapshot(browser, snapshot, kWait));
     cef_test::CloseWindowAsUser(browser);
   };
@@ -134,6 +141,40 @@ TEST(LauncherHostTest, TitleOfTheWindowFollowsThePage) {
           [&]() { return StateOf(browser).window_title == title; }, kWait))
           << StateOf(browser).window_title;
     }
+    CloseAllAsUser();
+  };
+  run.after = [](int result) { EXPECT_EQ(result, 0); };
+  RunLauncherInChild(run);
+}
+
+// The page reads "orvanti://versions/installed/" across origins: the second
+// provider answers what the first leaves alone. Disabled until the browser
+// layer applies the cross-origin rules to its views: it records them only,
+// so the page's request from "orvanti://launcher" is refused.
+TEST(LauncherHostTest, DISABLED_PageListsTheInstalledVersions) {
+  TempRun run;
+  for (const std::string id : {"1.0", "2.0-pre"}) {
+    const std::string folder = run.workDir + "/versions/" + id;
+    mkdir((run.workDir + "/versions").c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/" + id + ".json") << "{\"id\": \"" << id << "\"}";
+  }
+  run.drive = [&]() {
+    CefRefPtr<CefBrowser> browser = LauncherWindow();
+    ASSERT_TRUE(browser);
+    WaitForPage(browser);
+    std::string names;
+    EXPECT_TRUE(cef_test::WaitUntil(
+        [&]() {
+          return cef_test::RunJavaScript(
+                     browser,
+                     "Array.from(document.querySelectorAll('#versions li'))"
+                     ".map(function (li) { return li.textContent; }).join()",
+                     &names, kWait) &&
+                 names == "\"1.0,2.0-pre\"";
+        },
+        kWait))
+        << names;
     CloseAllAsUser();
   };
   run.after = [](int result) { EXPECT_EQ(result, 0); };

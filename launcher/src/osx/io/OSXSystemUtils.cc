@@ -108,6 +108,12 @@ boost::system::error_code GetLastErrorCode() {
   return boost::system::error_code(errno, boost::system::system_category());
 }
 
+std::vector<std::string> GetDockArguments(
+    const std::string& /*name*/,
+    const boost::optional<fs::path>& /*icon*/) {
+  return std::vector<std::string>();
+}
+
 void HideApplication() {
   foundation::Application::sharedApplication().setActivationPolicy(
       foundation::ActivationPolicy::kProhibited);

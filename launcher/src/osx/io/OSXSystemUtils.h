@@ -9,8 +9,10 @@
 #define LAUNCHER_SRC_OSX_IO_OSXSYSTEMUTILS_H_
 
 #include <string>
+#include <vector>
 
 #include <boost/filesystem/path.hpp>
+#include <boost/optional.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "include/cef_browser.h"
@@ -52,6 +54,13 @@ bool OpenTextFile(const boost::filesystem::path& path);
 // errno as it is at the call, in the system category. Call directly after
 // the operation that failed.
 boost::system::error_code GetLastErrorCode();
+
+// The Java arguments that name the game's dock entry `name` and give it the
+// icon file `icon`. The Java runtime of this platform has no dock and refuses
+// such arguments, so there are none here. Any thread.
+std::vector<std::string> GetDockArguments(
+    const std::string& name,
+    const boost::optional<boost::filesystem::path>& icon);
 
 // The application's windows leave the screen; used while a game runs after
 // the last launcher window closed.

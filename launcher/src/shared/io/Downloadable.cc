@@ -270,7 +270,13 @@ boost::future<boost::optional<LaunchError>> Downloadable::Download(
     CefRefPtr<FileDownloadClient> client(new FileDownloadClient(
         onComplete, onProgress, onError, self->displayName, self->target,
         self->expectedSize.get(), wantedSize, wantedHash));
-    if (!CefURLRequest::Create(request, client, nullptr)) {
+    CefRefPtr<CefURLRequest> started =
+        CefURLRequest::Create(request, client, nullptr);
+    if (started) {
+      // Small files are many: creating the temporary file while the request
+      // travels takes that cost off each download's critical path.
+      client->OpenEarly(started);
+    } else {
       // Nothing will ever call the client: an unusable URL.
       if (log) {
         log(LogEntry(LogEntry::LEVEL_ERROR, "Unable to download " + self->url +

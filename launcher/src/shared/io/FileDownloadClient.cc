@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include <boost/filesystem/operations.hpp>
@@ -65,6 +68,80 @@ boost::system::error_code MakePrivateFolder(const fs::path& dir) {
 
 }  // namespace
 
+// The SHA-1 of a download's bytes as they arrive. The first MiB is hashed
+// at once; beyond it a thread of its own hashes copies of the chunks, so
+// that hashing a large file overlaps receiving it instead of adding to it.
+class DownloadHasher {
+ public:
+  DownloadHasher() = default;
+  ~DownloadHasher() { Stop(); }
+
+  // On the IO thread. Waits only while more than kMaxQueued bytes are
+  // queued, which keeps memory bounded when hashing is the slower side.
+  void Update(const void* data, size_t length) {
+    std::string chunk(static_cast<const char*>(data), length);
+    if (!worker_.joinable() && inline_ + length <= kInlineBytes) {
+      inline_ += length;
+      sha_.update(chunk);
+      return;
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!worker_.joinable())
+      worker_ = std::thread(&DownloadHasher::Work, this);
+    drained_.wait(hold, [this] { return queued_ <= kMaxQueued; });
+    queued_ += length;
+    chunks_.push_back(std::move(chunk));
+    ready_.notify_one();
+  }
+
+  // The digest of everything fed, once the queue is drained.
+  std::string Final() {
+    Stop();
+    return sha_.final();
+  }
+
+ private:
+  static constexpr size_t kInlineBytes = 1 << 20;
+  static constexpr size_t kMaxQueued = 8 << 20;
+
+  void Stop() {
+    if (!worker_.joinable())
+      return;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      done_ = true;
+    }
+    ready_.notify_one();
+    worker_.join();
+  }
+
+  void Work() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (true) {
+      ready_.wait(hold, [this] { return done_ || !chunks_.empty(); });
+      if (chunks_.empty())
+        return;  // done and drained
+      std::string chunk = std::move(chunks_.front());
+      chunks_.pop_front();
+      hold.unlock();
+      sha_.update(chunk);
+      hold.lock();
+      queued_ -= chunk.size();
+      drained_.notify_one();
+    }
+  }
+
+  SHA1 sha_;  // inline, then only on the worker until it is joined
+  size_t inline_ = 0;
+  std::thread worker_;
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::condition_variable drained_;
+  std::deque<std::string> chunks_;
+  size_t queued_ = 0;
+  bool done_ = false;
+};
+
 FileDownloadClient::FileDownloadClient(
     CompleteCallback onComplete,
     ProgressCallback onProgress,
@@ -84,7 +161,7 @@ FileDownloadClient::FileDownloadClient(
   if (expectedHash)
     this->expectedHash = NormalizeSHA1(*expectedHash);
   if (this->expectedHash)
-    hasher.reset(new SHA1());
+    hasher.reset(new DownloadHasher());
 }
 
 FileDownloadClient::~FileDownloadClient() {
@@ -163,6 +240,11 @@ bool FileDownloadClient::OpenTemporaryFile(CefRefPtr<CefURLRequest> request) {
   return false;
 }
 
+void FileDownloadClient::OpenEarly(CefRefPtr<CefURLRequest> request) {
+  if (!finished && !writer && temporaryFile.empty())
+    OpenTemporaryFile(request);
+}
+
 void FileDownloadClient::OnDownloadData(CefRefPtr<CefURLRequest> request,
                                         const void* data,
                                         size_t data_length) {
@@ -181,7 +263,7 @@ void FileDownloadClient::OnDownloadData(CefRefPtr<CefURLRequest> request,
   }
   written += data_length;
   if (hasher)
-    hasher->update(std::string(static_cast<const char*>(data), data_length));
+    hasher->Update(data, data_length);
 }
 
 void FileDownloadClient::OnDownloadProgress(CefRefPtr<CefURLRequest>,
@@ -239,7 +321,7 @@ bool FileDownloadClient::FinishTemporaryFile(CefRefPtr<CefURLRequest> request) {
     return false;
   }
   if (hasher) {
-    std::string actual = hasher->final();
+    std::string actual = hasher->Final();
     if (actual != *expectedHash) {
       ReportError(request,
                   LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)

@@ -17,7 +17,7 @@
 #include "include/cef_urlrequest.h"
 #include "shared/game/LaunchError.h"
 
-class SHA1;
+class DownloadHasher;
 
 // Reports exactly one outcome per download: any number of progress calls,
 // then either onComplete (the target has been written) or onError, once.
@@ -79,6 +79,12 @@ class FileDownloadClient : public CefURLRequestClient {
                           const CefString& scheme,
                           CefRefPtr<CefAuthCallback> callback) override;
 
+  // Optional, on the IO thread right after the request has started: creates
+  // the temporary file now, while the request is on its way, instead of when
+  // the first bytes arrive, so that creating it overlaps the wait for them.
+  // A failure is the download's outcome, as it would be then.
+  void OpenEarly(CefRefPtr<CefURLRequest> request);
+
   // Decides the outcome as `error`: fills in URL, file and display name,
   // logs it, cancels `request` (which may be null), removes the temporary
   // file and calls onError.
@@ -115,7 +121,7 @@ class FileDownloadClient : public CefURLRequestClient {
   // What the file must look like before it may replace the target.
   boost::optional<unsigned long long> expectedSize;
   boost::optional<std::string> expectedHash;  // lower case
-  std::unique_ptr<SHA1> hasher;               // only when a hash is expected
+  std::unique_ptr<DownloadHasher> hasher;     // only when a hash is expected
   unsigned long long written = 0;
 
   IMPLEMENT_REFCOUNTING(FileDownloadClient);

@@ -414,6 +414,79 @@ TEST_F(FileDownloadClientTest,
                            ": failed_to_start_download"));
 }
 
+// Past its first MiB a file is hashed on a thread of its own while it
+// arrives; the verdict is the same.
+TEST_F(FileDownloadClientTest, ALargeFileIsHashedWhileItArrives) {
+  std::string body(5 * 1024 * 1024 + 123, '\0');
+  for (size_t i = 0; i < body.size(); ++i)
+    body[i] = static_cast<char>(i * 31 + i / 4096);
+  const std::string hash = SHA1::from_string(body);
+  std::string altered = body;
+  altered[4 * 1024 * 1024] ^= 0x20;
+  struct Case {
+    const char* name;
+    const std::string* sent;
+    int status;
+    std::string details;  // empty: success
+  } cases[] = {{"whole", &body, 200, ""},
+               {"one byte differs", &altered, 200,
+                "File hash should be " + hash + " but was " +
+                    SHA1::from_string(altered)},
+               // The hashing thread is stopped with the client.
+               {"error answer", &body, 500, "HTTP 500: Status"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    completions_ = 0;
+    errors_.clear();
+    fs::path target = dir_ / "big.bin";
+    WriteFile(target, "old");
+    MakeClient(target, 0, body.size(), hash);
+    for (size_t at = 0; at < c.sent->size(); at += 16384)
+      Feed(c.sent->substr(at, 16384));
+    request_->Respond(c.status, "Status");
+    client_->OnRequestComplete(request_);
+    EXPECT_EQ(0u, TemporaryFiles());
+    if (c.details.empty()) {
+      EXPECT_EQ(1, completions_);
+      EXPECT_TRUE(errors_.empty());
+      EXPECT_TRUE(ReadFile(target) == body);
+      continue;
+    }
+    EXPECT_EQ(0, completions_);
+    ASSERT_EQ(1u, errors_.size());
+    EXPECT_EQ(c.details, *errors_[0].details);
+    EXPECT_EQ("old", ReadFile(target));
+  }
+}
+
+TEST_F(FileDownloadClientTest, AnEarlyOpenFailureIsTheOutcome) {
+  WriteFile(dir_ / "work", "x");
+  FileDownloadClient::SetTemporaryRoot(dir_ / "work");
+  MakeClient(dir_ / "file.bin");
+  client_->OpenEarly(request_);
+  EXPECT_EQ(1, request_->cancels);
+  ASSERT_EQ(1u, errors_.size());
+  EXPECT_EQ(LaunchErrors::FAILED_TO_START_DOWNLOAD, errors_[0].id);
+  Feed("data");
+  request_->Respond(200, "OK");
+  client_->OnRequestComplete(request_);
+  EXPECT_EQ(1u, errors_.size());
+  EXPECT_EQ(0, completions_);
+  EXPECT_FALSE(fs::exists(dir_ / "file.bin"));
+
+  // With a usable folder the early file takes the body as usual.
+  FileDownloadClient::SetTemporaryRoot(dir_);
+  errors_.clear();
+  MakeClient(dir_ / "file.bin");
+  client_->OpenEarly(request_);
+  EXPECT_EQ(1u, TemporaryFiles());
+  Feed("data");
+  request_->Respond(200, "OK");
+  client_->OnRequestComplete(request_);
+  EXPECT_EQ(1, completions_);
+  EXPECT_EQ("data", ReadFile(dir_ / "file.bin"));
+}
+
 TEST_F(FileDownloadClientTest, ProgressIsReportedAsDeltas) {
   MakeClient(dir_ / "a", 5000);
   client_->OnDownloadProgress(request_, 1000, 5000);

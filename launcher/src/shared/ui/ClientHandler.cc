@@ -9,7 +9,9 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "shared/io/Analytics.h"
+#include "shared/ui/LocalVersionProvider.h"
 #include "shared/ui/OrvantiSchemeHandlerFactory.h"
+#include "shared/ui/UIProvider.h"
 
 namespace {
 
@@ -97,6 +99,13 @@ ClientHandler::ClientHandler(boost::filesystem::path workDir,
                                   true);
 
   resourceManager = new CefResourceManager();
+  // Both at order 50: the packaged pages are asked first, as added first.
+  uiProvider = UIProvider::Create(std::string(kLauncherOrigin));
+  resourceManager->AddProvider(uiProvider, 50, "local_launcher_ui");
+  resourceManager->AddProvider(
+      new LocalVersionProvider("orvanti://versions",
+                               this->workDir / "versions"),
+      50, "installed_versions");
 
   analytics = std::make_shared<Analytics>();
 }

@@ -27,6 +27,7 @@
 #include "include/wrapper/cef_resource_manager.h"
 
 class Analytics;
+class UIProvider;
 
 class ClientHandler : public virtual CefClient,
                       public virtual CefLifeSpanHandler,
@@ -154,6 +155,8 @@ class ClientHandler : public virtual CefClient,
   bool quitting = false;
   // Used on the IO thread once built; deleted there.
   scoped_refptr<CefResourceManager> resourceManager;
+  // Owned by resourceManager; copies entries of the pages for the page.
+  UIProvider* uiProvider = nullptr;
   // Set once by the constructor, never replaced; read from any thread.
   std::shared_ptr<Analytics> analytics;
   const boost::filesystem::path javaExecutable;

@@ -1,0 +1,140 @@
+// The client starter's construction (download list, natives list, class
+// path), the forwarding operations and the helpers every phase uses.
+
+#include "shared/game/ClientStarter.h"
+
+#include <utility>
+
+#include <boost/thread/thread.hpp>
+
+#include "include/base/cef_logging.h"
+#include "shared/game/GameCallbacks.h"
+#include "shared/io/Downloadable.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+boost::shared_future<boost::optional<std::string>> ReadyHash(
+    boost::optional<std::string> hash) {
+  return boost::make_ready_future(std::move(hash)).share();
+}
+
+}  // namespace
+
+ClientStarter::ClientStarter(int token,
+                             std::shared_ptr<GameCallbacks> callbacks,
+                             std::string versionId,
+                             CefRefPtr<GameFile> client,
+                             std::shared_ptr<LoggerConfig> loggerConfig,
+                             std::vector<GameLibrary> libraries,
+                             std::shared_ptr<AssetIndex> assetIndex,
+                             std::map<std::string, std::string> installs,
+                             fs::path javaExecutable,
+                             std::string javaArgs,
+                             std::vector<std::string> gameCommandLine,
+                             std::string mainClass,
+                             fs::path workDir)
+    : callbacks(std::move(callbacks)),
+      token(token),
+      libraries(std::move(libraries)),
+      versionId(std::move(versionId)),
+      installs(std::move(installs)),
+      assetIndex(std::move(assetIndex)),
+      client(std::move(client)),
+      loggerConfig(std::move(loggerConfig)),
+      progressPeriod(boost::posix_time::microseconds(200000)),
+      totalBytes(0),
+      completedBytes(0),
+      javaArgs(std::move(javaArgs)),
+      javaExecutable(std::move(javaExecutable)),
+      mainClass(std::move(mainClass)),
+      gameCommandLine(std::move(gameCommandLine)),
+      versionsDir(workDir / "versions"),
+      librariesDir(workDir / "libraries"),
+      assetsDir(workDir / "assets"),
+      nativesRoot(NativesRoot(workDir)),
+      preparation(Preparation::kNotStarted),
+      starting(false),
+      started(false) {
+  downloads.push_back(std::make_shared<Downloadable>(
+      this->client->GetURL(), versionsDir / this->client->path,
+      this->client->id + ".jar", this->client->GetSize(),
+      ReadyHash(this->client->GetHash()), true));
+
+  if (this->loggerConfig) {
+    downloads.push_back(std::make_shared<Downloadable>(
+        this->loggerConfig->url,
+        assetsDir / "log_configs" / this->loggerConfig->path,
+        this->loggerConfig->id, this->loggerConfig->size,
+        ReadyHash(this->loggerConfig->sha1), true));
+  }
+
+  for (const GameLibrary& library : this->libraries) {
+    fs::path target = librariesDir / library.path;
+    auto download = std::make_shared<Downloadable>(
+        library.GetURL(), target, target.filename().string(), library.GetSize(),
+        ReadyHash(library.GetExpectedSHA1()), true);
+    downloads.push_back(download);
+    if (library.extract)
+      natives.emplace_back(library, download);
+    else
+      classpath += target.string() + ":";
+  }
+}
+
+ClientStarter::~ClientStarter() = default;
+
+// static
+fs::path ClientStarter::NativesRoot(const fs::path& workDir) {
+  return workDir / ".natives";
+}
+
+void ClientStarter::Prepare() {
+  {
+    std::lock_guard<std::mutex> hold(stateMutex);
+    if (preparation != Preparation::kNotStarted) {
+      LOG(WARNING) << "Preparation of " << versionId << " was already begun";
+      return;
+    }
+    preparation = Preparation::kRunning;
+  }
+  std::shared_ptr<ClientStarter> self = shared_from_this();
+  try {
+    boost::thread worker([self] { self->RunPreparation(); });
+    worker.detach();
+  } catch (const std::exception& e) {
+    // No thread: the instance can never become ready. Say so instead of
+    // leaving the page waiting.
+    {
+      std::lock_guard<std::mutex> hold(stateMutex);
+      preparation = Preparation::kFailed;
+    }
+    stateChanged.notify_all();
+    Fail(LaunchError(LaunchErrors::INTERNAL_ERROR)
+             .WithDetails(std::string("Couldn't start the preparation: ") +
+                          e.what()));
+  }
+}
+
+void ClientStarter::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
+  callbacks->RemoveBrowser(browser);
+}
+
+void ClientStarter::SetLogListener(CefRefPtr<CefBrowser> browser) {
+  callbacks->SetLogListener(browser);
+}
+
+void ClientStarter::Fail(LaunchError error) const {
+  callbacks->OnFailed(std::vector<LaunchError>{std::move(error)});
+}
+
+void ClientStarter::Log(LogEntry::Level level,
+                        const std::string& message) const {
+  callbacks->Log(LogEntry(level, message));
+}
+
+std::function<void(LogEntry)> ClientStarter::LogCallback() const {
+  std::shared_ptr<GameCallbacks> target = callbacks;
+  return [target](LogEntry entry) { target->Log(std::move(entry)); };
+}

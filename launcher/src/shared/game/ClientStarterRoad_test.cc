@@ -1,0 +1,456 @@
+// The client starter over real HTTP from the loopback content server:
+// preparation and its "ready" sums, the start's downloads with their
+// progress, extraction, the version file, and what failures leave behind.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "content_server.h"
+#include "include/test/cef_test_threads.h"
+#include "shared/game/ClientStarterTestUtil.h"
+#include "shared/game/Process.h"
+#include "shared/io/Downloadable.h"
+#include "shared/io/FileDownloadClient.h"
+#include "shared/io/SHA1.h"
+
+using namespace starter_test;
+using std::chrono::milliseconds;
+
+namespace {
+
+std::string Body(size_t size, int seed) {
+  std::string body(size, '\0');
+  for (size_t i = 0; i < size; ++i)
+    body[i] = static_cast<char>((i * 131 + seed * 7 + i / 97) & 0xff);
+  return body;
+}
+
+GameStarter::StartResult AwaitStart(
+    boost::future<GameStarter::StartResult> future) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!future.is_ready() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(milliseconds(2));
+  if (!future.is_ready()) {
+    ADD_FAILURE() << "the start did not end";
+    return GameStarter::StartResult();
+  }
+  return future.get();
+}
+
+// The progress dictionaries of one status, in order.
+std::vector<CefRefPtr<CefDictionaryValue>> Progress(
+    const CefRefPtr<cef_test::RecordingBrowser>& browser,
+    const std::string& status) {
+  std::vector<CefRefPtr<CefDictionaryValue>> dictionaries;
+  for (const Report& report : ReportsOf(browser, "progress")) {
+    CefRefPtr<CefDictionaryValue> progress =
+        report.args->GetDictionary(1)->Copy(false);
+    if (progress->GetString("status").ToString() == status)
+      dictionaries.push_back(progress);
+  }
+  return dictionaries;
+}
+
+class StarterRoadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start());
+    setenv("TESSALINE_ASSETS_URL", server_.Url("/objects/").c_str(), 1);
+    FileDownloadClient::SetTemporaryRoot(work_.path());
+    natives_ = ZipBytes({{"META-INF/MANIFEST.MF", "manifest"},
+                         {"liblwjgl.so", Body(900, 5)},
+                         {"linux/libglfw.so", Body(300, 6)}});
+  }
+  void TearDown() override {
+    server_.Stop();
+    FileDownloadClient::SetTemporaryRoot(fs::path());
+    unsetenv("TESSALINE_ASSETS_URL");
+  }
+
+  std::string Serve(const std::string& path, const std::string& bytes) {
+    server_.AddFile(path, bytes);
+    return server_.Url(path);
+  }
+  fs::path Work(const std::string& relative) const {
+    return work_.path() / relative;
+  }
+
+  // A version "1.0": client jar, a plain library present on disk, a missing
+  // large library, a missing natives jar, an asset present and one missing.
+  StarterSpec Spec() {
+    StarterSpec spec;
+    CefRefPtr<CefDictionaryValue> client = CefDictionaryValue::Create();
+    client->SetString("url", Serve("/client.jar", client_));
+    client->SetInt("size", static_cast<int>(client_.size()));
+    client->SetString("sha1", SHA1::from_string(client_));
+    spec.client = GameFile::Create("1.0", client);
+
+    spec.libraries = {
+        Library("lib/plain.jar", false, {}, plain_.size(),
+                Serve("/lib/plain.jar", plain_)),
+        Library("lib/big.jar", false, {}, big_.size(),
+                Serve("/lib/big.jar", big_)),
+        Library("lib/natives.jar", true, {"META-INF/"}, natives_.size(),
+                Serve("/lib/natives.jar", natives_)),
+    };
+    WriteFile(Work("libraries/lib/plain.jar"), plain_);
+
+    const std::string present = "present asset";
+    const std::string missing = "missing asset, a little longer";
+    WriteFile(Work("assets/objects/" + SHA1::from_string(present).substr(0, 2) +
+                   "/" + SHA1::from_string(present)),
+              present);
+    std::string document = "{\"objects\":{";
+    bool first = true;
+    for (const std::string& asset : {present, missing}) {
+      std::string hash = SHA1::from_string(asset);
+      server_.AddFile("/objects/" + hash.substr(0, 2) + "/" + hash, asset);
+      document += std::string(first ? "" : ",") + "\"a/" + asset.substr(0, 4) +
+                  ".txt\":{\"hash\":\"" + hash +
+                  "\",\"size\":" + std::to_string(asset.size()) + "}";
+      first = false;
+    }
+    document += "}}";
+    CefRefPtr<CefDictionaryValue> index = CefDictionaryValue::Create();
+    index->SetString("url", Serve("/index.json", document));
+    index->SetString("sha1", SHA1::from_string(document));
+    index->SetInt("size", static_cast<int>(document.size()));
+    spec.assetIndex = AssetIndex::Create("idx", index);
+    assetsPresent_ = present.size();
+    assetsMissing_ = missing.size();
+
+    spec.installs = {{"1.0", "{\"id\":\"1.0\"}"}};
+    return spec;
+  }
+
+  std::shared_ptr<ClientStarter> Prepared(const StarterSpec& spec) {
+    std::shared_ptr<ClientStarter> starter =
+        spec.Build(callbacks_, work_.path());
+    starter->Prepare();
+    EXPECT_TRUE(
+        WaitForReport(browser_, {"ready", "failed"}, milliseconds(20000)));
+    return starter;
+  }
+
+  cef_test::ScopedBrowserThreads threads_;
+  ScopedWorkDir work_;
+  tessaline_test::ContentServer server_;
+  CefRefPtr<cef_test::RecordingBrowser> browser_ =
+      cef_test::RecordingBrowser::Create();
+  std::shared_ptr<GameCallbacks> callbacks_ =
+      std::make_shared<GameCallbacks>(3, browser_, false);
+  const std::string client_ = Body(3000, 1);
+  const std::string plain_ = Body(700, 2);
+  const std::string big_ = Body(200000, 3);
+  std::string natives_;
+  size_t assetsPresent_ = 0;
+  size_t assetsMissing_ = 0;
+};
+
+TEST_F(StarterRoadTest, PrepareThenStartFetchesExtractsAndInstalls) {
+  std::shared_ptr<ClientStarter> starter = Prepared(Spec());
+  std::vector<Report> ready = ReportsOf(browser_, "ready");
+  ASSERT_EQ(1u, ready.size()) << AllErrorIds(browser_).size();
+  const unsigned long long present = plain_.size() + assetsPresent_;
+  const unsigned long long total = client_.size() + plain_.size() +
+                                   big_.size() + natives_.size() +
+                                   assetsPresent_ + assetsMissing_;
+  EXPECT_EQ(7, ready[0].args->GetInt(0));
+  EXPECT_EQ(std::to_string(present), ready[0].args->GetString(1).ToString());
+  EXPECT_EQ(std::to_string(total), ready[0].args->GetString(2).ToString());
+  EXPECT_EQ(total - present + natives_.size(), starter->GetTotalBytes());
+  ASSERT_EQ(4u, starter->GetDownloads().size());  // client, big, natives, asset
+  EXPECT_TRUE(fs::exists(Work("assets/indexes/idx.json")));
+
+  GameStarter::StartResult result = AwaitStart(starter->Start());
+  EXPECT_TRUE(AllErrorIds(browser_).empty());
+  ASSERT_TRUE(result.first && result.second);
+  EXPECT_EQ(callbacks_, result.first);
+  EXPECT_EQ(fs::canonical("/usr/bin/java"), result.second->GetExecutable());
+
+  std::vector<CefRefPtr<CefDictionaryValue>> downloading =
+      Progress(browser_, "downloading");
+  ASSERT_FALSE(downloading.empty());
+  CefRefPtr<CefDictionaryValue> first = downloading.front();
+  EXPECT_EQ("1.0", first->GetString("versionId").ToString());
+  EXPECT_EQ("1.8.0_25", first->GetString("javaVersion").ToString());
+  EXPECT_EQ("1.0.jar", first->GetString("currentFilename").ToString());
+  EXPECT_EQ(0, first->GetInt("currentBytes"));
+  EXPECT_EQ(static_cast<int>(starter->GetTotalBytes()),
+            first->GetInt("totalBytes"));
+  EXPECT_EQ(0.0, first->GetDouble("percent"));
+
+  std::vector<CefRefPtr<CefDictionaryValue>> extracting =
+      Progress(browser_, "extracting");
+  ASSERT_FALSE(extracting.empty());
+  EXPECT_EQ("natives.jar",
+            extracting[0]->GetString("currentFilename").ToString());
+  // The download phase finished everything but the natives' share.
+  EXPECT_EQ(static_cast<int>(total - present),
+            extracting[0]->GetInt("currentBytes"));
+
+  EXPECT_EQ(client_, ReadFile(Work("versions/1.0/1.0.jar")));
+  EXPECT_EQ(big_, ReadFile(Work("libraries/lib/big.jar")));
+  EXPECT_EQ("{\"id\":\"1.0\"}", ReadFile(Work("versions/1.0/1.0.json")));
+  const fs::path nativesDir = starter->GetNativesDir();
+  EXPECT_EQ(ClientStarter::NativesRoot(work_.path()), nativesDir.parent_path());
+  EXPECT_EQ(Body(900, 5), ReadFile(nativesDir / "liblwjgl.so"));
+  EXPECT_EQ(Body(300, 6), ReadFile(nativesDir / "linux/libglfw.so"));
+  EXPECT_FALSE(fs::exists(nativesDir / "META-INF"));
+  std::vector<std::string> arguments = starter->BuildArguments();
+  EXPECT_NE(arguments.end(),
+            std::find(arguments.begin(), arguments.end(),
+                      "-Djava.library.path=" + nativesDir.string()));
+
+  // The controller keeps a started instance; a second start is refused
+  // without a report.
+  size_t before = Reports(browser_).size();
+  GameStarter::StartResult again = AwaitStart(starter->Start());
+  EXPECT_FALSE(again.first || again.second);
+  EXPECT_EQ(before, Reports(browser_).size());
+}
+
+TEST_F(StarterRoadTest, ProgressComesEveryFifthOfASecondWhileAFileStalls) {
+  server_.SetStallInBody("/lib/big.jar", 50000, milliseconds(1200));
+  std::shared_ptr<ClientStarter> starter = Prepared(Spec());
+  ASSERT_EQ(1u, ReportsOf(browser_, "ready").size());
+  auto begin = std::chrono::steady_clock::now();
+  GameStarter::StartResult result = AwaitStart(starter->Start());
+  double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin)
+          .count();
+  ASSERT_TRUE(result.first);
+
+  std::vector<CefRefPtr<CefDictionaryValue>> downloading =
+      Progress(browser_, "downloading");
+  const int before = static_cast<int>(client_.size());
+  int partial = 0;
+  for (const auto& progress : downloading) {
+    int bytes = progress->GetInt("currentBytes") - before;
+    if (progress->GetString("currentFilename").ToString() == "big.jar" &&
+        bytes > 0 && bytes < static_cast<int>(big_.size())) {
+      ++partial;
+    }
+  }
+  // The stall lasts 1.2 s: several ticks show the file's bytes so far.
+  EXPECT_GE(partial, 3);
+  // One dictionary at the start of each phase, then at most one per 0.2 s.
+  size_t all = ReportsOf(browser_, "progress").size();
+  EXPECT_LE(all, static_cast<size_t>(elapsed / 0.2) + 2) << elapsed;
+}
+
+TEST_F(StarterRoadTest, AFailingDownloadReportsOnceAndStartsNothing) {
+  StarterSpec spec = Spec();
+  // Client, plain (present), big, then three more: the third download of
+  // five fails.
+  spec.libraries.insert(
+      spec.libraries.begin() + 2,
+      Library("lib/broken.jar", false, {}, 10, server_.Url("/lib/broken.jar")));
+  server_.SetStatus("/lib/broken.jar", 404, "gone");
+  std::shared_ptr<ClientStarter> starter = Prepared(spec);
+  ASSERT_EQ(1u, ReportsOf(browser_, "ready").size());
+  GameStarter::StartResult result = AwaitStart(starter->Start());
+  EXPECT_FALSE(result.first || result.second);
+
+  std::vector<Report> failed = ReportsOf(browser_, "failed");
+  ASSERT_EQ(1u, failed.size());
+  EXPECT_EQ(std::vector<std::string>{LaunchErrors::FAILED_TO_DOWNLOAD},
+            ErrorIds(failed[0]));
+  EXPECT_EQ(1, server_.RequestCount("/lib/broken.jar"));
+  EXPECT_EQ(0, server_.RequestCount("/lib/natives.jar"));
+  EXPECT_TRUE(Progress(browser_, "extracting").empty());
+  EXPECT_FALSE(fs::exists(ClientStarter::NativesRoot(work_.path())));
+  EXPECT_FALSE(fs::exists(Work("versions/1.0/1.0.json")));
+}
+
+TEST_F(StarterRoadTest, AFailedStartRemovesItsNativesAndATryAgainCountsAfresh) {
+  natives_ = ZipBytes({{"liblwjgl.so", "payload", true}});
+  std::shared_ptr<ClientStarter> starter = Prepared(Spec());
+  ASSERT_EQ(1u, ReportsOf(browser_, "ready").size());
+  GameStarter::StartResult result = AwaitStart(starter->Start());
+  EXPECT_FALSE(result.first);
+  std::vector<Report> failed = ReportsOf(browser_, "failed");
+  ASSERT_EQ(1u, failed.size());
+  EXPECT_EQ(std::vector<std::string>{LaunchErrors::INVALID_LIBRARY_ZIP},
+            ErrorIds(failed[0]));
+  EXPECT_EQ("Couldn't close file", failed[0]
+                                       .args->GetList(0)
+                                       ->GetDictionary(0)
+                                       ->GetString("details")
+                                       .ToString());
+  const fs::path root = ClientStarter::NativesRoot(work_.path());
+  EXPECT_TRUE(fs::is_directory(root));
+  EXPECT_TRUE(fs::is_empty(root)) << "the failed start's folder is gone";
+
+  // The page starts again once the server has the right jar; the sums
+  // start over.
+  server_.AddFile("/lib/natives.jar", ZipBytes({{"liblwjgl.so", "payload"}}));
+  browser_->ClearMessages();
+  result = AwaitStart(starter->Start());
+  ASSERT_TRUE(result.first) << AllErrorIds(browser_).size();
+  for (const char* status : {"downloading", "extracting"}) {
+    for (const auto& progress : Progress(browser_, status)) {
+      EXPECT_LE(progress->GetInt("currentBytes"),
+                progress->GetInt("totalBytes") + 100)
+          << status;
+    }
+  }
+  EXPECT_EQ(0,
+            Progress(browser_, "downloading").front()->GetInt("currentBytes"));
+  EXPECT_EQ("payload", ReadFile(starter->GetNativesDir() / "liblwjgl.so"));
+}
+
+TEST_F(StarterRoadTest, AStartWaitsForThePreparation) {
+  std::shared_ptr<ClientStarter> starter =
+      Spec().Build(callbacks_, work_.path());
+  server_.SetStallBeforeHeaders("/index.json", milliseconds(300));
+  starter->Prepare();
+  GameStarter::StartResult result = AwaitStart(starter->Start());
+  EXPECT_TRUE(result.first && result.second);
+  std::vector<Report> reports = Reports(browser_);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ("ready", reports.front().type);
+  EXPECT_TRUE(AllErrorIds(browser_).empty());
+}
+
+TEST_F(StarterRoadTest, PreparationFailures) {
+  struct Case {
+    const char* name;
+    std::string localIndex;  // written before; "" for none
+    bool indexGone;          // the server answers 404 for the index
+    bool libraryFolders;     // two library targets are folders
+    std::vector<std::vector<std::string>> reports;
+  } cases[] = {
+      {"index fetch fails, nothing local",
+       "",
+       true,
+       false,
+       {{LaunchErrors::FAILED_TO_DOWNLOAD},
+        {LaunchErrors::CANT_READ_ASSET_INDEX}}},
+      // The wrong local index is kept while no new one could be fetched.
+      {"index fetch fails, wrong local copy",
+       "{\"objects\":{}}",
+       true,
+       false,
+       {{LaunchErrors::FAILED_TO_DOWNLOAD}}},
+      {"two files fail their check",
+       "",
+       false,
+       true,
+       {{LaunchErrors::CANT_ACCESS_FILE, LaunchErrors::CANT_ACCESS_FILE}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    browser_->ClearMessages();
+    fs::remove_all(Work("assets"));
+    fs::remove_all(Work("libraries"));
+    fs::remove_all(Work("versions"));
+    StarterSpec spec = Spec();
+    server_.ClearBehaviour("/index.json");
+    if (c.indexGone)
+      server_.SetStatus("/index.json", 404, "gone");
+    if (!c.localIndex.empty())
+      WriteFile(Work("assets/indexes/idx.json"), c.localIndex);
+    if (c.libraryFolders) {
+      fs::create_directories(Work("libraries/lib/big.jar"));
+      fs::create_directories(Work("libraries/lib/natives.jar"));
+    }
+    WriteFile(Work("versions/1.0/1.0.json"), "old");
+    std::shared_ptr<ClientStarter> starter = Prepared(spec);
+    // Let the worker finish: every report has arrived once it has ended.
+    std::this_thread::sleep_for(milliseconds(100));
+
+    std::vector<std::vector<std::string>> reports;
+    for (const Report& failed : ReportsOf(browser_, "failed"))
+      reports.push_back(ErrorIds(failed));
+    EXPECT_EQ(c.reports, reports);
+    EXPECT_TRUE(ReportsOf(browser_, "ready").empty());
+    if (!c.localIndex.empty()) {
+      EXPECT_EQ(c.localIndex, ReadFile(Work("assets/indexes/idx.json")));
+    }
+    EXPECT_EQ("old", ReadFile(Work("versions/1.0/1.0.json")));
+
+    // A start of an instance that never became ready is refused.
+    browser_->ClearMessages();
+    GameStarter::StartResult result = AwaitStart(starter->Start());
+    EXPECT_FALSE(result.first || result.second);
+    EXPECT_EQ(std::vector<std::string>{LaunchErrors::INTERNAL_ERROR},
+              AllErrorIds(browser_));
+  }
+}
+
+TEST_F(StarterRoadTest, EverythingPresentNeedsNoDownload) {
+  StarterSpec spec = Spec();
+  std::shared_ptr<ClientStarter> first = Prepared(spec);
+  ASSERT_TRUE(AwaitStart(first->Start()).first);
+  const int indexRequests = server_.RequestCount("/index.json");
+  browser_->ClearMessages();
+
+  std::shared_ptr<ClientStarter> second = Prepared(spec);
+  std::vector<Report> ready = ReportsOf(browser_, "ready");
+  ASSERT_EQ(1u, ready.size());
+  EXPECT_EQ(ready[0].args->GetString(1).ToString(),
+            ready[0].args->GetString(2).ToString());
+  EXPECT_TRUE(second->GetDownloads().empty());
+  EXPECT_TRUE(second->GetInstalls().empty());
+  EXPECT_EQ(indexRequests, server_.RequestCount("/index.json"));
+
+  ASSERT_TRUE(AwaitStart(second->Start()).first);
+  EXPECT_TRUE(Progress(browser_, "downloading").empty());
+  EXPECT_FALSE(Progress(browser_, "extracting").empty());
+  EXPECT_NE(first->GetNativesDir(), second->GetNativesDir());
+}
+
+}  // namespace
+
+namespace {
+
+size_t ThreadCount() {
+  return std::distance(fs::directory_iterator("/proc/self/task"),
+                       fs::directory_iterator());
+}
+
+TEST_F(StarterRoadTest, ManyFilesAreCheckedByABoundedPool) {
+  // 3000 asset objects, all present: one thread per file would show as
+  // thousands of threads.
+  std::string document = "{\"objects\":{";
+  unsigned long long bytes = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string asset = "asset number " + std::to_string(i);
+    const std::string hash = SHA1::from_string(asset);
+    WriteFile(Work("assets/objects/" + hash.substr(0, 2) + "/" + hash), asset);
+    document += std::string(i ? "," : "") + "\"a/" + std::to_string(i) +
+                "\":{\"hash\":\"" + hash +
+                "\",\"size\":" + std::to_string(asset.size()) + "}";
+    bytes += asset.size();
+  }
+  document += "}}";
+  StarterSpec spec;
+  CefRefPtr<CefDictionaryValue> index = CefDictionaryValue::Create();
+  index->SetString("url", Serve("/many.json", document));
+  spec.assetIndex = AssetIndex::Create("many", index);
+  WriteFile(Work("versions/1.0/1.0.jar"), "jar");
+
+  const size_t before = ThreadCount();
+  size_t most = before;
+  std::shared_ptr<ClientStarter> starter = spec.Build(callbacks_, work_.path());
+  starter->Prepare();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!WaitForReport(browser_, {"ready", "failed"}, milliseconds(0)) &&
+         std::chrono::steady_clock::now() < deadline) {
+    most = std::max(most, ThreadCount());
+  }
+  std::vector<Report> ready = ReportsOf(browser_, "ready");
+  ASSERT_EQ(1u, ready.size()) << AllErrorIds(browser_).size();
+  // The client jar has no expected size: its 3 bytes count as present only.
+  EXPECT_EQ(std::to_string(bytes + 3), ready[0].args->GetString(1).ToString());
+  EXPECT_EQ(std::to_string(bytes), ready[0].args->GetString(2).ToString());
+  EXPECT_LE(most - before, 66u);
+}
+
+}  // namespace

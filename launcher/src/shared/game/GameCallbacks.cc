@@ -1,0 +1,340 @@
+#include "shared/game/GameCallbacks.h"
+
+#include <exception>
+#include <utility>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <boost/thread/lock_guard.hpp>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_process_message.h"
+#include "shared/game/Process.h"
+#include "shared/io/Analytics.h"
+
+const char GameCallbacks::MESSAGE_NAME[] = "game_callback";
+const char GameCallbacks::ON_FAILED[] = "failed";
+const char GameCallbacks::ON_READY[] = "ready";
+const char GameCallbacks::ON_PROGRESS[] = "progress";
+const char GameCallbacks::ON_PLAYING[] = "playing";
+const char GameCallbacks::ON_FINISHED[] = "finished";
+const char GameCallbacks::ON_CRASHED[] = "crashed";
+const char GameCallbacks::LOG_MESSAGE_NAME[] = "game_instance_log";
+
+namespace {
+
+// Every repeat of the game heartbeat.
+const boost::posix_time::time_duration HEARTBEAT_INTERVAL =
+    boost::posix_time::seconds(600);
+
+}  // namespace
+
+GameCallbacks::GameCallbacks(int instanceId,
+                             CefRefPtr<CefBrowser> browser,
+                             bool reopenAfterClose)
+    : instanceId(instanceId),
+      token(-1),
+      browser(browser),
+      reopenAfterClose(reopenAfterClose),
+      startTime(boost::posix_time::not_a_date_time),
+      lastLines(5),
+      xmlLogging(false),
+      skippingOutput(false),
+      heartbeatSequence(0),
+      playingDone(false),
+      gameStarted(false) {}
+
+GameCallbacks::~GameCallbacks() = default;
+
+void GameCallbacks::SetVersionId(std::string id) {
+  boost::lock_guard<boost::mutex> hold(logMutex);
+  versionId = std::move(id);
+}
+
+CefRefPtr<CefBrowser> GameCallbacks::CurrentBrowser() const {
+  boost::lock_guard<boost::mutex> hold(logMutex);
+  return browser;
+}
+
+void GameCallbacks::DispatchCallback(const std::string& type,
+                                     CefRefPtr<CefListValue> arguments) const {
+  // One counted reference, taken once: RemoveBrowser may clear the member
+  // meanwhile.
+  CefRefPtr<CefBrowser> receiver = CurrentBrowser();
+  if (!receiver)
+    return;
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create(MESSAGE_NAME);
+  CefRefPtr<CefListValue> list = message->GetArgumentList();
+  list->SetInt(0, instanceId);
+  list->SetString(1, type);
+  list->SetList(2, arguments);
+  receiver->SendProcessMessage(PID_RENDERER, message);
+}
+
+void GameCallbacks::OnFailed(std::vector<LaunchError> errors) {
+  CefRefPtr<CefListValue> serialized = CefListValue::Create();
+  for (size_t i = 0; i < errors.size(); ++i)
+    serialized->SetDictionary(i, errors[i].Serialize());
+  CefRefPtr<CefListValue> arguments = CefListValue::Create();
+  arguments->SetList(0, serialized);
+  DispatchCallback(ON_FAILED, arguments);
+  EndInstance(nullptr, reopenAfterClose);
+}
+
+void GameCallbacks::OnReady(int newToken,
+                            uint64_t bytesPresent,
+                            uint64_t bytesTotal) {
+  token = newToken;
+  CefRefPtr<CefListValue> arguments = CefListValue::Create();
+  arguments->SetInt(0, newToken);
+  arguments->SetString(1, std::to_string(bytesPresent));
+  arguments->SetString(2, std::to_string(bytesTotal));
+  DispatchCallback(ON_READY, arguments);
+}
+
+void GameCallbacks::OnProgress(CefRefPtr<CefDictionaryValue> progress) const {
+  CefRefPtr<CefListValue> arguments = CefListValue::Create();
+  arguments->SetInt(0, token);
+  // A copy: inserting the caller's free-standing dictionary would move it
+  // out of the caller's hands.
+  arguments->SetDictionary(1, progress ? progress->Copy(false) : nullptr);
+  DispatchCallback(ON_PROGRESS, arguments);
+}
+
+void GameCallbacks::OnFinished() {
+  CefRefPtr<CefListValue> arguments = CefListValue::Create();
+  arguments->SetInt(0, token);
+  DispatchCallback(ON_FINISHED, arguments);
+  EndInstance(nullptr, reopenAfterClose);
+}
+
+void GameCallbacks::OnCrashed(boost::filesystem::path reportPath,
+                              std::string reportText) {
+  std::string id;
+  {
+    boost::lock_guard<boost::mutex> hold(logMutex);
+    id = versionId;
+  }
+  CefRefPtr<CefListValue> arguments = CefListValue::Create();
+  arguments->SetInt(0, token);
+  arguments->SetString(1, id);
+  arguments->SetString(2, reportPath.string());
+  arguments->SetString(3, reportText);
+  DispatchCallback(ON_CRASHED, arguments);
+
+  if (!finish)
+    return;
+  // Only a crash that no page received waits for the page as a dictionary.
+  CefRefPtr<CefDictionaryValue> crash;
+  if (!CurrentBrowser()) {
+    crash = CefDictionaryValue::Create();
+    crash->SetString("versionId", id);
+    crash->SetString("crashReport", reportText);
+    crash->SetString("crashReportFile", reportPath.string());
+  }
+  EndInstance(crash, true);
+}
+
+void GameCallbacks::EndInstance(CefRefPtr<CefDictionaryValue> crash,
+                                bool reopen) {
+  if (!finish)
+    return;
+  // Emptied first: no later ending path may call it again.
+  FinishFunction last = std::move(finish);
+  finish = nullptr;
+  CleanupFiles();
+  // May release the last reference to this object: nothing touches a
+  // member after the call.
+  last(crash, reopen);
+}
+
+void GameCallbacks::CleanupFiles() {
+  std::vector<boost::filesystem::path> paths;
+  {
+    boost::lock_guard<boost::mutex> hold(logMutex);
+    paths = filesToRemove;
+  }
+  for (const boost::filesystem::path& path : paths) {
+    boost::system::error_code error;
+    boost::filesystem::remove_all(path, error);
+    if (error) {
+      LOG(ERROR) << "Couldn't remove " << path << ": "
+                 << error.category().name() << ":" << error.value();
+    }
+  }
+}
+
+void GameCallbacks::RemoveOnFinish(boost::filesystem::path path) {
+  boost::lock_guard<boost::mutex> hold(logMutex);
+  filesToRemove.push_back(std::move(path));
+}
+
+void GameCallbacks::SetXMLLogging() {
+  xmlLogging = true;
+}
+
+void GameCallbacks::SetStartTimeForTesting(boost::posix_time::ptime time) {
+  boost::lock_guard<boost::mutex> hold(logMutex);
+  startTime = time;
+}
+
+void GameCallbacks::SendLogRows(CefRefPtr<CefBrowser> listener,
+                                const std::vector<LogEntry>& rows) const {
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create(LOG_MESSAGE_NAME);
+  CefRefPtr<CefListValue> list = message->GetArgumentList();
+  list->SetInt(0, token);
+  for (size_t i = 0; i < rows.size(); ++i)
+    list->SetList(i + 1, rows[i].ToCefList());
+  listener->SendProcessMessage(PID_RENDERER, message);
+}
+
+void GameCallbacks::Log(LogEntry entry) {
+  if (LOG_IS_ON(INFO))
+    LOG(INFO) << entry.ToString();
+
+  // Sent under the lock, so rows reach the window in call order.
+  boost::lock_guard<boost::mutex> hold(logMutex);
+  if (logListener) {
+    SendLogRows(logListener, {entry});
+    return;
+  }
+  if (startTime.is_not_a_date_time()) {
+    pendingLogs.push_back(std::move(entry));
+    return;
+  }
+  const boost::posix_time::ptime now =
+      boost::posix_time::second_clock::universal_time();
+  if (now - startTime >= LOG_TIMEOUT) {
+    // Nobody opened a log window in the first minute of play.
+    pendingLogs.clear();
+    pendingLogs.shrink_to_fit();
+    return;
+  }
+  pendingLogs.push_back(std::move(entry));
+}
+
+void GameCallbacks::SetLogListener(CefRefPtr<CefBrowser> listener) {
+  boost::lock_guard<boost::mutex> hold(logMutex);
+  logListener = listener;
+  if (!listener)
+    return;  // no window: the backlog stays
+  SendLogRows(listener, pendingLogs);
+  pendingLogs.clear();
+}
+
+void GameCallbacks::RemoveBrowser(CefRefPtr<CefBrowser> closed) {
+  // Released after the lock: the last reference may go with them.
+  CefRefPtr<CefBrowser> released_browser;
+  CefRefPtr<CefBrowser> released_listener;
+  boost::lock_guard<boost::mutex> hold(logMutex);
+  if (browser && browser->IsSame(closed))
+    released_browser.swap(browser);
+  if (logListener && logListener->IsSame(closed))
+    released_listener.swap(logListener);
+}
+
+bool GameCallbacks::IsBrowser(CefRefPtr<CefBrowser> other) const {
+  CefRefPtr<CefBrowser> current = CurrentBrowser();
+  return current && current->IsSame(other);
+}
+
+void GameCallbacks::OnPlaying(std::shared_ptr<Process> newProcess,
+                              std::shared_ptr<Analytics> analytics,
+                              FinishFunction newFinish) {
+  // Keeps this object alive through the call, also when an ending path
+  // releases the controller's reference.
+  std::shared_ptr<GameCallbacks> self = weak_from_this().lock();
+  finish = std::move(newFinish);
+  process = std::move(newProcess);
+  {
+    boost::lock_guard<boost::mutex> hold(logMutex);
+    startTime = boost::posix_time::second_clock::universal_time();
+  }
+  if (!self) {
+    OnFailed({LaunchError(LaunchErrors::CANT_MONITOR_GAME_OUTPUT)
+                  .WithDetails("The game callbacks are not shared")});
+    return;
+  }
+  FinishPlaying(StartGame(std::move(analytics)));
+}
+
+bool GameCallbacks::StartGame(std::shared_ptr<Analytics> analytics) {
+  std::weak_ptr<GameCallbacks> weak = weak_from_this();
+  std::string error;
+  if (!process) {
+    OnFailed({LaunchError(LaunchErrors::CANT_RUN_JAVA)
+                  .WithDetails("There is no game process")});
+    return false;
+  }
+  if (!process->TrackGameLog(error, [weak](std::string chunk) {
+        if (std::shared_ptr<GameCallbacks> callbacks = weak.lock())
+          callbacks->OnGameLog(std::move(chunk));
+      })) {
+    OnFailed({LaunchError(LaunchErrors::CANT_MONITOR_GAME_OUTPUT)
+                  .WithFile(process->GetExecutable())
+                  .WithDetails(error)});
+    return false;
+  }
+  if (!process->OnClose(
+          [weak](int exitCode) {
+            if (std::shared_ptr<GameCallbacks> callbacks = weak.lock())
+              callbacks->OnGameClose(exitCode);
+          },
+          error)) {
+    OnFailed({LaunchError(LaunchErrors::CANT_MONITOR_GAME).WithDetails(error)});
+    return false;
+  }
+  bool started = false;
+  try {
+    started = process->Start(error);
+  } catch (const std::exception& e) {
+    // No thread for the process's handlers: the game never ran.
+    error = e.what();
+  }
+  if (!started) {
+    OnFailed({LaunchError(LaunchErrors::CANT_RUN_JAVA)
+                  .WithFile(process->GetExecutable())
+                  .WithDetails(error)});
+    return false;
+  }
+
+  CefRefPtr<CefListValue> arguments = CefListValue::Create();
+  arguments->SetInt(0, token);
+  DispatchCallback(ON_PLAYING, arguments);
+
+  // Read once: a service disabled later keeps the heartbeat, which then
+  // sends nothing.
+  if (analytics && analytics->enabled) {
+    stopHeartbeat = analytics->RepeatEvent(
+        *AnalyticsEvents::game_heartbeat, HEARTBEAT_INTERVAL,
+        [weak]() -> CefRefPtr<CefDictionaryValue> {
+          // A tick under way when the game ended finds no instance.
+          if (std::shared_ptr<GameCallbacks> callbacks = weak.lock())
+            return callbacks->BuildHeartbeatProperties();
+          return CefDictionaryValue::Create();
+        },
+        true);
+  }
+  return true;
+}
+
+CefRefPtr<CefDictionaryValue> GameCallbacks::BuildHeartbeatProperties() {
+  CefRefPtr<CefDictionaryValue> properties = CefDictionaryValue::Create();
+  properties->SetInt("playId", token);
+  properties->SetInt("sequenceId", heartbeatSequence++);
+  return properties;
+}
+
+void GameCallbacks::FinishPlaying(bool started) {
+  boost::optional<int> exitCode;
+  {
+    boost::lock_guard<boost::mutex> hold(playMutex);
+    playingDone = true;
+    gameStarted = started;
+    exitCode.swap(deferredExit);
+  }
+  if (exitCode)
+    HandleGameClose(*exitCode);
+}

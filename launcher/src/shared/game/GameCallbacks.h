@@ -1,0 +1,175 @@
+// Game callbacks: the reply channel of one game instance. Every report about
+// the instance that reaches the page leaves through it ("game_callback" to
+// the browser that created the instance), and every log row of the instance
+// ("game_instance_log" to the browser whose log window listens). It also owns
+// what belongs to the instance's end: the finish function, the paths to
+// remove, the game heartbeat, and the rows that wait for a log window. The
+// reading of the game's output and the crash detection live in
+// GameOutput.cc.
+
+#ifndef LAUNCHER_SRC_SHARED_GAME_GAMECALLBACKS_H_
+#define LAUNCHER_SRC_SHARED_GAME_GAMECALLBACKS_H_
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/circular_buffer.hpp>
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/filesystem/path.hpp>
+#include <boost/optional.hpp>
+#include <boost/thread/mutex.hpp>
+
+#include "include/cef_browser.h"
+#include "include/cef_values.h"
+#include "shared/game/LaunchError.h"
+#include "shared/game/LogEntry.h"
+
+class Analytics;
+class Process;
+
+// How long after the game's start log entries wait for a log window that has
+// not registered yet.
+extern const boost::posix_time::time_duration LOG_TIMEOUT;
+// The marker the game prints in front of the path of its crash report.
+extern const std::string CRASH_HEADER;
+
+// Shared by the game controller, the client starter and the process's
+// handlers, which call it from their own threads. Must be owned by a
+// std::shared_ptr when OnPlaying is called: the process's handlers and the
+// heartbeat refer to it weakly, so nothing reaches it once it is gone.
+class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
+ public:
+  // Called once when the instance ends: a crash dictionary (when no page
+  // could receive the crash) or none, and whether to reopen the launcher.
+  using FinishFunction =
+      std::function<void(CefRefPtr<CefDictionaryValue>, bool)>;
+
+  static const char MESSAGE_NAME[];
+  static const char ON_FAILED[];
+  static const char ON_READY[];
+  static const char ON_PROGRESS[];
+  static const char ON_PLAYING[];
+  static const char ON_FINISHED[];
+  static const char ON_CRASHED[];
+  // The message that carries log rows to a log window.
+  static const char LOG_MESSAGE_NAME[];
+
+  // Largest crash report kept, and largest unfinished output line or event.
+  static const size_t MAX_CRASH_REPORT_SIZE;
+  static const size_t MAX_PARTIAL_OUTPUT_SIZE;
+
+  GameCallbacks(int instanceId,
+                CefRefPtr<CefBrowser> browser,
+                bool reopenAfterClose);
+  // Releases the members; stops nothing, calls nothing, removes nothing.
+  ~GameCallbacks();
+
+  // The id of the instance's version, reported with a crash. The game
+  // controller sets it when it adds the instance.
+  void SetVersionId(std::string versionId);
+
+  // Reports. Each is sent from the calling thread; a report made while the
+  // creating browser is gone is dropped.
+  // "failed"; then ends the instance if the game had been started.
+  void OnFailed(std::vector<LaunchError> errors);
+  // Stores the token and sends "ready" with the byte counts as decimal text.
+  void OnReady(int token, uint64_t bytesPresent, uint64_t bytesTotal);
+  void OnProgress(CefRefPtr<CefDictionaryValue> progress) const;
+  // Registers the output and exit callbacks on `process`, starts it and
+  // sends "playing"; starts the game heartbeat when `analytics` is enabled.
+  // A failure to monitor or start the game is reported as "failed" and ends
+  // the instance. Called once.
+  void OnPlaying(std::shared_ptr<Process> process,
+                 std::shared_ptr<Analytics> analytics,
+                 FinishFunction finish);
+  // "finished"; then the first ending path ends the instance.
+  void OnFinished();
+  // "crashed" with the report; then the first ending path ends the instance,
+  // with the pending crash dictionary when the browser is gone.
+  void OnCrashed(boost::filesystem::path reportPath, std::string reportText);
+
+  // Writes the entry to the launcher log and to the log window, or holds it
+  // back for a log window that has not registered yet.
+  void Log(LogEntry entry);
+  // Makes `listener` the log window and sends it every held-back entry.
+  void SetLogListener(CefRefPtr<CefBrowser> listener);
+  // Forgets the creating browser and the log window where they are
+  // `closed` (compared with IsSame).
+  void RemoveBrowser(CefRefPtr<CefBrowser> closed);
+  bool IsBrowser(CefRefPtr<CefBrowser> other) const;
+
+  // A path removed with everything below it when the instance ends.
+  void RemoveOnFinish(boost::filesystem::path path);
+  // The game's output is log4j XML events rather than plain lines.
+  void SetXMLLogging();
+  // Removes the registered paths; failures are logged, the rest go on.
+  void CleanupFiles();
+  // Sends one "game_callback" of `type` with `arguments`.
+  void DispatchCallback(const std::string& type,
+                        CefRefPtr<CefListValue> arguments) const;
+
+  // The process's output and exit callbacks (GameOutput.cc).
+  void OnGameLog(std::string chunk);
+  void OnGameClose(int exitCode);
+
+  // Tests: the moment the game is taken to have started.
+  void SetStartTimeForTesting(boost::posix_time::ptime time);
+
+ private:
+  // Sends the "game_instance_log" of `rows` through `listener`.
+  void SendLogRows(CefRefPtr<CefBrowser> listener,
+                   const std::vector<LogEntry>& rows) const;
+  // The creating browser, or null once it is gone.
+  CefRefPtr<CefBrowser> CurrentBrowser() const;
+  // The tail of OnFailed, OnFinished and OnCrashed.
+  void EndInstance(CefRefPtr<CefDictionaryValue> crash, bool reopen);
+  // OnPlaying's steps once `finish` is stored; false when the game did not
+  // start (the failure has been reported).
+  bool StartGame(std::shared_ptr<Analytics> analytics);
+  // Marks OnPlaying as done and runs an exit that arrived meanwhile.
+  void FinishPlaying(bool started);
+  // OnGameClose's work, once OnPlaying is done.
+  void HandleGameClose(int exitCode);
+  // One complete line or event of output.
+  void HandleOutputSegment(std::string segment);
+  void HandleXMLEvent(const std::string& segment);
+  // Reads the crash report at `path` into `text` (I/O under logMutex).
+  void ReadCrashReport(const boost::filesystem::path& path, std::string& text);
+  CefRefPtr<CefDictionaryValue> BuildHeartbeatProperties();
+
+  const int instanceId;
+  std::atomic<int> token;
+  CefRefPtr<CefBrowser> browser;  // guarded by logMutex
+  const bool reopenAfterClose;
+  std::shared_ptr<Process> process;
+  FinishFunction finish;
+  std::vector<LogEntry> pendingLogs;   // guarded by logMutex
+  boost::posix_time::ptime startTime;  // guarded by logMutex
+  CefRefPtr<CefBrowser> logListener;   // guarded by logMutex
+  mutable boost::mutex logMutex;
+  boost::circular_buffer<std::string> lastLines;
+  std::vector<boost::filesystem::path> filesToRemove;  // guarded by logMutex
+  bool xmlLogging;
+  std::string partialOutput;
+  // Set while the rest of an over-long line is skipped; holds the bytes that
+  // may begin the delimiter.
+  bool skippingOutput;
+  std::string skippedTail;
+  std::function<void()> stopHeartbeat;
+  int heartbeatSequence;
+  std::string versionId;  // guarded by logMutex
+
+  // Orders the game's end after OnPlaying: an exit that arrives while
+  // OnPlaying runs waits in `deferredExit` until "playing" has been sent and
+  // the heartbeat has been started.
+  boost::mutex playMutex;
+  bool playingDone;                   // guarded by playMutex
+  bool gameStarted;                   // guarded by playMutex
+  boost::optional<int> deferredExit;  // guarded by playMutex
+};
+
+#endif  // LAUNCHER_SRC_SHARED_GAME_GAMECALLBACKS_H_

@@ -1,0 +1,105 @@
+// The game heartbeat of a running game, posted by the real analytics service
+// to the loopback content server while a real child process runs.
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <boost/filesystem.hpp>
+
+#include "content_server.h"
+#include "include/cef_parser.h"
+#include "include/test/cef_test_threads.h"
+#include "shared/game/GameCallbacks.h"
+#include "shared/game/GameCallbacksTestUtil.h"
+#include "shared/game/Process.h"
+#include "shared/io/Analytics.h"
+
+namespace fs = boost::filesystem;
+using cef_test::RecordingBrowser;
+using game_test::CallbackTypes;
+using game_test::FinishRecorder;
+using testing::ElementsAre;
+
+namespace {
+
+class GameHeartbeatTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / fs::unique_path("heartbeat-%%%%%%%%");
+    fs::create_directories(dir);
+    ASSERT_TRUE(server.Start());
+    analytics = std::make_shared<Analytics>(server.BaseUrl());
+    path = "/tenants/tessalineprod/routes/java/" + analytics->uuid;
+    server.AddFile(path, "", "text/plain");
+  }
+  void TearDown() override {
+    callbacks.reset();
+    analytics.reset();
+    server.Stop();
+    fs::remove_all(dir);
+  }
+
+  // A game that runs until the test lets it end.
+  void Play() {
+    const fs::path script = dir / "game.sh";
+    std::ofstream(script.string())
+        << "while [ ! -e '" << (dir / "end").string() << "' ]; do sleep 0.02; "
+        << "done\nexit 0\n";
+    callbacks = std::make_shared<GameCallbacks>(7, browser, false);
+    callbacks->OnReady(4, 0, 0);
+    callbacks->OnPlaying(Process::Create("/bin/sh", {script.string()}),
+                         analytics, finish.Function());
+  }
+  void EndGame() {
+    std::ofstream((dir / "end").string()) << "";
+    ASSERT_TRUE(finish.WaitForCall(20000));
+  }
+
+  cef_test::ScopedBrowserThreads threads;
+  tessaline_test::ContentServer server;
+  std::shared_ptr<Analytics> analytics;
+  std::string path;
+  fs::path dir;
+  CefRefPtr<RecordingBrowser> browser = RecordingBrowser::Create();
+  FinishRecorder finish;
+  std::shared_ptr<GameCallbacks> callbacks;
+};
+
+TEST_F(GameHeartbeatTest, APlayingGameSendsItsHeartbeatAtOnce) {
+  Play();
+  ASSERT_TRUE(server.WaitForRequests(path, 1, std::chrono::seconds(10)));
+  EndGame();
+  EXPECT_THAT(CallbackTypes(browser),
+              ElementsAre("ready", "playing", "finished"));
+  std::vector<tessaline_test::RecordedRequest> batches = server.Requests(path);
+  ASSERT_EQ(1u, batches.size());
+  CefRefPtr<CefValue> root = CefParseJSON(batches[0].body, JSON_PARSER_RFC);
+  ASSERT_TRUE(root && root->GetType() == VTYPE_DICTIONARY) << batches[0].body;
+  CefRefPtr<CefDictionaryValue> event =
+      root->GetDictionary()->GetList("events")->GetDictionary(0);
+  EXPECT_EQ(10, event->GetInt("typeId"));
+  CefRefPtr<CefDictionaryValue> body = event->GetDictionary("body");
+  EXPECT_EQ("game_heartbeat", body->GetString("eventName").ToString());
+  EXPECT_EQ(R"({"playId":4,"sequenceId":0})",
+            game_test::Json(body->GetDictionary("properties")));
+}
+
+TEST_F(GameHeartbeatTest, ADisabledServiceStartsNoHeartbeat) {
+  analytics->Disable();
+  Play();
+  // Far past the first firing of a heartbeat that would have started.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EndGame();
+  ASSERT_TRUE(cef_test::FlushThread(TID_IO));
+  EXPECT_TRUE(server.Requests(path).empty());
+  EXPECT_THAT(CallbackTypes(browser),
+              ElementsAre("ready", "playing", "finished"));
+}
+
+}  // namespace

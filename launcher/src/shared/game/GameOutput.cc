@@ -1,0 +1,212 @@
+// The game's output and end: output chunks become log entries (one per line,
+// or one per log4j XML event), and the exit status with the crash-report
+// marker among the last lines decides between "finished" and "crashed".
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <utility>
+
+#include <boost/algorithm/string/trim.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+#include <boost/thread/lock_guard.hpp>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_stream.h"
+#include "osx/io/OSXSystemUtils.h"
+#include "shared/game/GameCallbacks.h"
+
+const boost::posix_time::time_duration LOG_TIMEOUT =
+    boost::posix_time::seconds(60);
+const std::string CRASH_HEADER =
+    "#@!@# Game crashed! Crash report saved to: #@!@# ";
+
+const size_t GameCallbacks::MAX_CRASH_REPORT_SIZE = 4 * 1024 * 1024;
+const size_t GameCallbacks::MAX_PARTIAL_OUTPUT_SIZE = 1024 * 1024;
+
+namespace {
+
+const char XML_DELIMITER[] = "</log4j:Event>";
+const char PLAIN_DELIMITER[] = "\n";
+
+// The latest timestamp an entry can carry: 9999-12-31 23:59:59.999 UTC.
+const long long MAX_EPOCH_MS = 253402300799999LL;
+
+boost::posix_time::ptime Now() {
+  return boost::posix_time::microsec_clock::universal_time();
+}
+
+}  // namespace
+
+void GameCallbacks::OnGameLog(std::string chunk) {
+  const std::string delimiter = xmlLogging ? XML_DELIMITER : PLAIN_DELIMITER;
+
+  if (skippingOutput) {
+    // The rest of an over-long line is dropped up to its delimiter, which
+    // may have begun in the previous chunk.
+    std::string window = skippedTail + chunk;
+    const size_t at = window.find(delimiter);
+    if (at == std::string::npos) {
+      skippedTail = window.substr(
+          window.size() - std::min(window.size(), delimiter.size() - 1));
+      return;
+    }
+    skippingOutput = false;
+    skippedTail.clear();
+    chunk = window.substr(at);
+  }
+
+  partialOutput.append(chunk);
+  size_t position = 0;
+  for (size_t at = partialOutput.find(delimiter, position);
+       at != std::string::npos; at = partialOutput.find(delimiter, position)) {
+    const size_t end = at + delimiter.size();
+    HandleOutputSegment(partialOutput.substr(position, end - position));
+    position = end;
+  }
+  partialOutput.erase(0, position);
+
+  if (partialOutput.size() > MAX_PARTIAL_OUTPUT_SIZE) {
+    skippedTail = partialOutput.substr(
+        partialOutput.size() -
+        std::min(partialOutput.size(), delimiter.size() - 1));
+    partialOutput.resize(MAX_PARTIAL_OUTPUT_SIZE);
+    skippingOutput = true;
+    Log(LogEntry(LogEntry::LEVEL_WARN,
+                 "Game output without an end passed " +
+                     std::to_string(MAX_PARTIAL_OUTPUT_SIZE) +
+                     " bytes; the rest of it is dropped"));
+  }
+}
+
+void GameCallbacks::HandleOutputSegment(std::string segment) {
+  boost::algorithm::trim(segment);
+  if (xmlLogging) {
+    HandleXMLEvent(segment);
+    return;
+  }
+  lastLines.push_back(segment);
+  Log(LogEntry(LogEntry::SOURCE_GAME, LogEntry::LEVEL_INFO, "game", "",
+               std::move(segment), Now()));
+}
+
+void GameCallbacks::HandleXMLEvent(const std::string& segment) {
+  namespace pt = boost::property_tree;
+  pt::ptree tree;
+  try {
+    std::istringstream in(segment);
+    pt::read_xml(in, tree,
+                 pt::xml_parser::no_comments | pt::xml_parser::trim_whitespace);
+  } catch (const pt::xml_parser::xml_parser_error& error) {
+    const boost::posix_time::ptime now = Now();
+    Log(LogEntry(LogEntry::SOURCE_GAME, LogEntry::LEVEL_ERROR, "game", "",
+                 segment, now));
+    Log(LogEntry(LogEntry::SOURCE_LAUNCHER, LogEntry::LEVEL_ERROR, "monitor",
+                 "Process Monitor", error.message(), now));
+    return;
+  }
+
+  // A value the event lacks reads as empty; a timestamp that is missing, not
+  // an integer or out of range reads as now.
+  std::string message = tree.get<std::string>("log4j:Event.log4j:Message", "");
+  const std::string level =
+      tree.get<std::string>("log4j:Event.<xmlattr>.level", "");
+  const boost::optional<long long> timestamp =
+      tree.get_optional<long long>("log4j:Event.<xmlattr>.timestamp");
+  std::string thread =
+      tree.get<std::string>("log4j:Event.<xmlattr>.thread", "");
+  std::string logger =
+      tree.get<std::string>("log4j:Event.<xmlattr>.logger", "");
+
+  const boost::posix_time::ptime time =
+      timestamp && *timestamp >= 0 && *timestamp <= MAX_EPOCH_MS
+          ? LogEntry::TimeFromEpochMS(*timestamp)
+          : Now();
+  lastLines.push_back(message);
+  Log(LogEntry(LogEntry::SOURCE_GAME, LogEntry::LevelByString(level),
+               std::move(logger), std::move(thread), std::move(message), time));
+}
+
+void GameCallbacks::OnGameClose(int exitCode) {
+  bool started;
+  {
+    boost::lock_guard<boost::mutex> hold(playMutex);
+    if (!playingDone) {
+      // OnPlaying is still under way; it runs the end once "playing" is out.
+      deferredExit = exitCode;
+      return;
+    }
+    started = gameStarted;
+  }
+  if (!started) {
+    // Start reported a failure, and the instance has ended with it.
+    LOG(WARNING) << "Exit code " << exitCode << " of a game whose start failed";
+    return;
+  }
+  HandleGameClose(exitCode);
+}
+
+void GameCallbacks::HandleGameClose(int exitCode) {
+  Log(LogEntry(LogEntry::LEVEL_INFO,
+               "Process closed with exit code " + std::to_string(exitCode)));
+  boost::filesystem::path reportPath;
+  std::string reportText;
+  if (!partialOutput.empty()) {
+    Log(LogEntry(LogEntry::LEVEL_INFO, partialOutput));
+    lastLines.push_back(partialOutput);
+  }
+
+  CefRefPtr<CefBrowser> released;
+  {
+    boost::lock_guard<boost::mutex> hold(logMutex);
+    // The log window hears nothing more of this instance.
+    released.swap(logListener);
+    if (exitCode != 0) {
+      // A later marker replaces an earlier one.
+      for (const std::string& line : lastLines) {
+        const size_t at = line.find(CRASH_HEADER);
+        if (at == std::string::npos)
+          continue;
+        reportPath =
+            boost::algorithm::trim_copy(line.substr(at + CRASH_HEADER.size()));
+        ReadCrashReport(reportPath, reportText);
+      }
+    }
+  }
+  released = nullptr;
+
+  if (stopHeartbeat)
+    stopHeartbeat();
+  // Either call ends the instance; nothing here touches it afterwards.
+  if (exitCode != 0)
+    OnCrashed(reportPath, reportText);
+  else
+    OnFinished();
+}
+
+void GameCallbacks::ReadCrashReport(const boost::filesystem::path& path,
+                                    std::string& text) {
+  // Regular files only: a directory or FIFO fails to open.
+  CefRefPtr<CefStreamReader> reader =
+      CefStreamReader::CreateForFile(path.string());
+  if (!reader) {
+    const boost::system::error_code error = GetLastErrorCode();
+    LOG(ERROR) << "Couldn't read crash report at " << path << " - "
+               << error.message();
+    return;
+  }
+  reader->Seek(0, SEEK_END);
+  const int64 size = std::max<int64>(reader->Tell(), 0);
+  reader->Seek(0, SEEK_SET);
+  const size_t keep =
+      std::min<uint64_t>(static_cast<uint64_t>(size), MAX_CRASH_REPORT_SIZE);
+  text.assign(keep, '\0');
+  text.resize(keep ? reader->Read(&text[0], 1, keep) : 0);
+  if (static_cast<uint64_t>(size) > MAX_CRASH_REPORT_SIZE) {
+    LOG(WARNING) << "Crash report at " << path << " has " << size
+                 << " bytes; only the first " << MAX_CRASH_REPORT_SIZE
+                 << " are kept";
+  }
+}

@@ -1,0 +1,33 @@
+// Process messages: a name and an argument list sent between the browser
+// process and a renderer process (CefBrowser::SendProcessMessage).
+
+#ifndef CEF_INCLUDE_CEF_PROCESS_MESSAGE_H_
+#define CEF_INCLUDE_CEF_PROCESS_MESSAGE_H_
+
+#include "include/cef_base.h"
+#include "include/cef_values.h"
+#include "include/internal/cef_types_browser.h"
+
+// PID_BROWSER 0, PID_RENDERER 1.
+typedef cef_process_id_t CefProcessId;
+
+// A message made with Create is valid and writable. A received message is
+// read-only, and so is every reference taken from its argument list; it is
+// valid only during the call that delivers it. Not thread-safe: one thread at
+// a time.
+class CefProcessMessage : public virtual CefBase {
+ public:
+  // A new message with an empty, writable argument list. The name is kept as
+  // given; receivers compare it exactly, so an empty name matches nothing.
+  static CefRefPtr<CefProcessMessage> Create(const CefString& name);
+
+  virtual bool IsValid() = 0;
+  virtual bool IsReadOnly() = 0;
+  // A writable deep copy with the same name; null when invalid.
+  virtual CefRefPtr<CefProcessMessage> Copy() = 0;
+  virtual CefString GetName() = 0;
+  // A live reference to the message's arguments; null when invalid.
+  virtual CefRefPtr<CefListValue> GetArgumentList() = 0;
+};
+
+#endif  // CEF_INCLUDE_CEF_PROCESS_MESSAGE_H_

@@ -1,0 +1,69 @@
+#include "include/cef_process_message.h"
+
+#include <utility>
+
+#include "src/process_message_internal.h"
+#include "src/values_internal.h"
+
+namespace {
+
+class CefProcessMessageImpl : public CefProcessMessage {
+ public:
+  CefProcessMessageImpl(CefString name,
+                        CefRefPtr<CefListValue> arguments,
+                        bool read_only)
+      : name_(std::move(name)),
+        arguments_(std::move(arguments)),
+        read_only_(read_only) {}
+
+  // Drops the arguments' data: the message and references into its list
+  // become invalid.
+  void Invalidate() {
+    cef_internal::InvalidateList(arguments_);
+    arguments_ = nullptr;
+  }
+
+  // CefProcessMessage methods:
+  bool IsValid() override { return arguments_ && arguments_->IsValid(); }
+  bool IsReadOnly() override { return read_only_; }
+  CefRefPtr<CefProcessMessage> Copy() override {
+    if (!IsValid())
+      return nullptr;
+    return new CefProcessMessageImpl(name_, arguments_->Copy(), false);
+  }
+  CefString GetName() override { return name_; }
+  CefRefPtr<CefListValue> GetArgumentList() override {
+    return IsValid() ? arguments_ : nullptr;
+  }
+
+ private:
+  const CefString name_;
+  CefRefPtr<CefListValue> arguments_;
+  const bool read_only_;
+  IMPLEMENT_REFCOUNTING(CefProcessMessageImpl);
+};
+
+}  // namespace
+
+// static
+CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString& name) {
+  return new CefProcessMessageImpl(name, CefListValue::Create(), false);
+}
+
+namespace cef_internal {
+
+CefRefPtr<CefProcessMessage> CreateReceivedMessageCopy(
+    CefRefPtr<CefProcessMessage> message) {
+  if (!message || !message->IsValid())
+    return nullptr;
+  return new CefProcessMessageImpl(
+      message->GetName(), CreateReadOnlyListCopy(message->GetArgumentList()),
+      true);
+}
+
+void InvalidateReceivedMessage(CefRefPtr<CefProcessMessage> message) {
+  if (message)
+    static_cast<CefProcessMessageImpl*>(message.get())->Invalidate();
+}
+
+}  // namespace cef_internal

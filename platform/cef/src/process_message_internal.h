@@ -1,0 +1,24 @@
+// Stand-in internals for process messages: the receiving side's view of a
+// message that was sent.
+
+#ifndef CEF_SRC_PROCESS_MESSAGE_INTERNAL_H_
+#define CEF_SRC_PROCESS_MESSAGE_INTERNAL_H_
+
+#include "include/cef_process_message.h"
+
+namespace cef_internal {
+
+// What a receiver gets for `message`: a read-only deep copy (name and
+// arguments), taken now, so that later changes by the sender do not show.
+// Null for an empty or invalid message.
+CefRefPtr<CefProcessMessage> CreateReceivedMessageCopy(
+    CefRefPtr<CefProcessMessage> message);
+
+// Ends the validity of a message made by CreateReceivedMessageCopy once its
+// delivery call has returned: the message and every reference taken from its
+// argument list read as invalid afterwards.
+void InvalidateReceivedMessage(CefRefPtr<CefProcessMessage> message);
+
+}  // namespace cef_internal
+
+#endif  // CEF_SRC_PROCESS_MESSAGE_INTERNAL_H_
