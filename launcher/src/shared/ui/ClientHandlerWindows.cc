@@ -1,0 +1,108 @@
+// The launcher's windows and the decision to show, hide or quit.
+
+#include <string>
+
+#include "include/cef_app.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "include/wrapper/cef_helpers.h"
+#include "osx/io/OSXSystemUtils.h"
+#include "shared/ui/ClientHandler.h"
+
+namespace {
+
+const char kLauncherURL[] = "orvanti://launcher/launcher.html";
+const char kLogWindowURL[] = "orvanti://launcher/log.html#/log?token=";
+
+}  // namespace
+
+CefRefPtr<CefBrowser> ClientHandler::CreateWindow(int width,
+                                                  int height,
+                                                  const std::string& url,
+                                                  int windowType) {
+  const LauncherWindowType type = static_cast<LauncherWindowType>(windowType);
+  CefWindowInfo windowInfo;
+  windowInfo.width = width;
+  windowInfo.height = height;
+  LoadWindow(windowInfo, type);
+  CefBrowserSettings settings;
+  CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
+      windowInfo, this, url, settings, nullptr);
+  if (!browser) {
+    LOG(ERROR) << "Couldn't create the " << WindowTypeToString(type)
+               << " window";
+    return nullptr;
+  }
+  OnWindowLoaded(browser->GetHost(), type);
+  return browser;
+}
+
+void ClientHandler::CreateLauncherBrowser() {
+  CEF_REQUIRE_UI_THREAD();
+  if (launcherBrowser)
+    return;
+  // Set only when a browser exists, so that a failed creation can be tried
+  // again by the next call.
+  launcherBrowser = CreateWindow(600, 600, kLauncherURL, WINDOW_LAUNCHER);
+  ShowApplication();
+}
+
+void ClientHandler::CreateLogWindow(int token) {
+  CEF_REQUIRE_UI_THREAD();
+  CreateWindow(900, 600, kLogWindowURL + std::to_string(token), WINDOW_LOG);
+  ShowApplication();
+}
+
+void ClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  browserList.push_back(browser);
+}
+
+bool ClientHandler::DoClose(CefRefPtr<CefBrowser> /*browser*/) {
+  return false;
+}
+
+void ClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  for (auto it = browserList.begin(); it != browserList.end(); ++it) {
+    if ((*it)->IsSame(browser)) {
+      browserList.erase(it);
+      break;
+    }
+  }
+  CefRefPtr<CefBrowserHost> host = browser->GetHost();
+  const bool isLauncher = launcherBrowser && launcherBrowser->IsSame(browser);
+  SaveWindow(host, isLauncher ? WINDOW_LAUNCHER : WINDOW_LOG);
+  if (isLauncher)
+    launcherBrowser = nullptr;
+  CheckApplicationClose();
+}
+
+void ClientHandler::CheckApplicationClose() {
+  CEF_REQUIRE_UI_THREAD();
+  if (!browserList.empty()) {
+    LOG(INFO) << "Showing launcher!";
+    ShowApplication();
+    return;
+  }
+  if (quitting)
+    return;  // Already decided; the self reference is gone.
+  LOG(INFO) << "Shutting down!";
+  quitting = true;
+  // The reference taken by the constructor. The caller (a task or the
+  // closing browser's event) still holds one of its own.
+  Release();
+  CefQuitMessageLoop();
+}
+
+void ClientHandler::CloseAllBrowsers() {
+  if (!CefCurrentlyOn(TID_UI)) {
+    CefPostTask(TID_UI, base::Bind(&ClientHandler::CloseAllBrowsers, this));
+    return;
+  }
+  if (browserList.empty())
+    return;
+  // Closing is asynchronous: the list is not changed before the windows
+  // report their close one by one.
+  for (const CefRefPtr<CefBrowser>& browser : browserList)
+    browser->GetHost()->CloseBrowser(false);
+}

@@ -1,0 +1,112 @@
+#include "launcher_run.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "../../../bootstrap/src/LauncherExports.h"
+#include "include/test/cef_test_browser.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "shared/ui/ClientHandler.h"
+
+namespace launcher_test {
+namespace {
+
+// The child's body; returns its exit status.
+int RunChild(const LauncherRun& run) {
+  if (!run.currentDir.empty() && chdir(run.currentDir.c_str()) != 0) {
+    ADD_FAILURE() << "chdir " << run.currentDir;
+    return 1;
+  }
+  // The driver is posted as soon as CEF accepts UI tasks; it first waits
+  // for the launcher window, which OnContextInitialized opens.
+  std::atomic<bool> stop{false};
+  std::thread watcher([&run, &stop]() {
+    auto drive = [&run]() {
+      const bool up = cef_test::WaitUntil(
+          []() {
+            return ClientHandler::GetInstance() &&
+                   !cef_test::ListWindows().empty();
+          },
+          20000);
+      EXPECT_TRUE(up) << "the launcher window did not open";
+      if (up && run.drive)
+        run.drive();
+    };
+    while (!stop && !CefPostTask(TID_UI, base::Bind(drive)))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+
+  char program[] = "launcher_host_tests";
+  char* argv[] = {program, nullptr};
+  SetBootstrapVersionInfo("2.0.0-test", "0123456789abcdef",
+                          "2026-01-02T03:04:05Z");
+  const int result =
+      RunLauncher(run.workDir, run.javaExecutable, run.lockDir, 1, argv);
+  stop = true;
+  watcher.join();
+  if (run.after)
+    run.after(result);
+  return ::testing::Test::HasFailure() ? 1 : 0;
+}
+
+}  // namespace
+
+void RunLauncherInChild(const LauncherRun& run) {
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0) << "fork";
+  if (child == 0) {
+    const int status = RunChild(run);
+    fflush(stdout);
+    fflush(stderr);
+    _exit(status);
+  }
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::seconds(run.timeoutSeconds);
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(child, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "the launcher did not quit within " << run.timeoutSeconds
+                  << " s";
+    return;
+  }
+  if (WIFSIGNALED(status)) {
+    ADD_FAILURE() << "the launcher process died of signal " << WTERMSIG(status);
+  } else {
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "the run failed: see the child's messages above";
+  }
+}
+
+std::string MakeTempDir() {
+  std::string pattern = ::testing::TempDir() + "launcher_host_XXXXXX";
+  char* made = mkdtemp(&pattern[0]);
+  EXPECT_NE(made, nullptr);
+  return made ? std::string(made) : std::string();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+}  // namespace launcher_test
