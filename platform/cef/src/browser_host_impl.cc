@@ -6,12 +6,28 @@
 #include "src/dialog_file.h"
 #include "src/frame_impl.h"
 #include "src/gtk_util.h"
+#include "src/origin_whitelist.h"
 #include "src/test_controls_state.h"
 
 namespace {
 
 const int kDefaultWidth = 800;
 const int kDefaultHeight = 600;
+
+// Re-applies the rules to every live view. The list may change on any
+// thread; the views are touched on UI only.
+void ApplyCrossOriginRulesToAllBrowsers() {
+  auto apply = []() {
+    for (const CefRefPtr<CefBrowserHostImpl>& browser :
+         cef_internal::AllBrowsers()) {
+      browser->ApplyCrossOriginRules();
+    }
+  };
+  if (cef_internal::IsMainThread())
+    apply();
+  else
+    cef_internal::RunLaterOnMainLoop(apply);
+}
 
 }  // namespace
 
@@ -24,6 +40,12 @@ CefRefPtr<CefBrowserHostImpl> CefBrowserHostImpl::Create(
     bool is_popup) {
   CefRefPtr<CefBrowserHostImpl> browser =
       new CefBrowserHostImpl(client, is_popup);
+  static bool observing_cross_origin_rules = false;
+  if (!observing_cross_origin_rules) {
+    observing_cross_origin_rules = true;
+    cef_internal::SetCrossOriginWhitelistObserver(
+        ApplyCrossOriginRulesToAllBrowsers);
+  }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(
@@ -209,6 +231,23 @@ void CefBrowserHostImpl::LoadAlternateHtml(const std::string& html,
   // A document of its own at `url` (location.href is `url`), rather than
   // the engine's alternate content, which pages see as about:blank.
   webkit_web_view_load_html(web_view_, html.c_str(), url.c_str());
+}
+
+void CefBrowserHostImpl::ApplyCrossOriginRules() {
+  if (!web_view_)
+    return;
+  const char* uri = webkit_web_view_get_uri(web_view_);
+  std::vector<std::string> patterns =
+      cef_internal::GetCrossOriginAllowPatterns(uri ? uri : "");
+  if (patterns.empty()) {
+    webkit_web_view_set_cors_allowlist(web_view_, nullptr);
+    return;
+  }
+  std::vector<const gchar*> list;
+  for (const std::string& pattern : patterns)
+    list.push_back(pattern.c_str());
+  list.push_back(nullptr);
+  webkit_web_view_set_cors_allowlist(web_view_, list.data());
 }
 
 bool CefBrowserHostImpl::CanGoBack() {
