@@ -7,7 +7,9 @@
 #include "src/frame_impl.h"
 #include "src/gtk_util.h"
 #include "src/origin_whitelist.h"
+#include "src/scheme_registry.h"
 #include "src/test_controls_state.h"
+#include "src/url_canon.h"
 
 namespace {
 
@@ -237,17 +239,24 @@ void CefBrowserHostImpl::ApplyCrossOriginRules() {
   if (!web_view_)
     return;
   const char* uri = webkit_web_view_get_uri(web_view_);
+  // Answers of the standard custom schemes carry the permission themselves,
+  // request by request (webkit_scheme.cc). The engine's list is kept for the
+  // targets it fetches itself, because a web process that was once given a
+  // pattern keeps honouring it for every page it hosts, even after the list
+  // is replaced.
   std::vector<std::string> patterns =
       cef_internal::GetCrossOriginAllowPatterns(uri ? uri : "");
-  if (patterns.empty()) {
-    webkit_web_view_set_cors_allowlist(web_view_, nullptr);
-    return;
-  }
   std::vector<const gchar*> list;
-  for (const std::string& pattern : patterns)
-    list.push_back(pattern.c_str());
+  for (const std::string& pattern : patterns) {
+    if (!cef_internal::IsStandardCustomScheme(
+            cef_internal::GetUrlScheme(pattern))) {
+      list.push_back(pattern.c_str());
+    }
+  }
+  // No patterns clears the list.
   list.push_back(nullptr);
-  webkit_web_view_set_cors_allowlist(web_view_, list.data());
+  webkit_web_view_set_cors_allowlist(web_view_,
+                                     list.size() > 1 ? list.data() : nullptr);
 }
 
 bool CefBrowserHostImpl::CanGoBack() {

@@ -2,8 +2,7 @@
 // another origin succeed only where a rule of the page's own origin names
 // the target.
 
-#include <map>
-#include <mutex>
+#include <string>
 
 #include "content_server.h"
 #include "include/cef_origin_whitelist.h"
@@ -16,8 +15,9 @@
 namespace cef_functional {
 namespace {
 
-// Each page probes with probe(url, tag); the title then reads
-// "<tag>: <status> <body>" or "<tag>: refused".
+// Each page probes with probe(url, tag) (fetch) or probeXhr(url, tag), both
+// asynchronous; the title then reads "<tag>: <status> <body>" or
+// "<tag>: refused".
 const char kProbePage[] =
     "<html><head><title>ready</title><script>"
     "function probe(url, tag) {"
@@ -27,10 +27,21 @@ const char kProbePage[] =
     "      }))"
     "      .catch(() => { document.title = tag + ': refused'; });"
     "}"
+    "function probeXhr(url, tag) {"
+    "  var request = new XMLHttpRequest();"
+    "  request.open('GET', url);"
+    "  request.onload = () => {"
+    "    document.title = tag + ': ' + request.status + ' ' +"
+    "        request.responseText;"
+    "  };"
+    "  request.onerror = () => { document.title = tag + ': refused'; };"
+    "  request.send();"
+    "}"
     "</script></head><body>probe</body></html>";
 
 // Serves every host of the scheme: page.html is the probe page, data.txt
-// names the host it came from.
+// names the host it came from. The answers carry no cross-origin headers of
+// their own.
 class HostsFactory : public CefSchemeHandlerFactory {
  public:
   CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser> /*browser*/,
@@ -43,7 +54,8 @@ class HostsFactory : public CefSchemeHandlerFactory {
     if (url.compare(0, prefix.size(), prefix) != 0 || slash == url.npos)
       return nullptr;
     const std::string host = url.substr(prefix.size(), slash - prefix.size());
-    const std::string path = url.substr(slash);
+    // The query only makes URLs that the engine has not seen before.
+    const std::string path = url.substr(slash, url.find('?') - slash);
     std::string body;
     std::string mime;
     if (path == "/page.html") {
@@ -86,11 +98,15 @@ class CrossOriginTest : public BrowserTest {
     return browser;
   }
 
-  // What the page's asynchronous fetch of `url` gave.
-  std::string Probe(CefRefPtr<CefBrowser> browser, const std::string& url) {
+  // What the page's asynchronous request of `url` gave, made by the page's
+  // `function`.
+  std::string Probe(CefRefPtr<CefBrowser> browser,
+                    const std::string& url,
+                    const std::string& function = "probe") {
     const std::string tag = "probe" + std::to_string(++probes_);
     std::string ignored;
-    if (!cef_test::RunJavaScript(browser, "probe('" + url + "', '" + tag + "')",
+    if (!cef_test::RunJavaScript(browser,
+                                 function + "('" + url + "', '" + tag + "')",
                                  &ignored, kTimeoutMs)) {
       return "no script";
     }
@@ -119,6 +135,8 @@ TEST_F(CrossOriginTest, OnlyTheNamedTargetsOfThePagesOriginAreReachable) {
                                               "second", false));
   CefRefPtr<CefBrowser> first = OpenProbe("tstest://first/page.html");
   EXPECT_EQ(Probe(first, "tstest://second/data.txt"), "200 from-second");
+  EXPECT_EQ(Probe(first, "tstest://second/data.txt", "probeXhr"),
+            "200 from-second");
   // Its own origin needs no rule.
   EXPECT_EQ(Probe(first, "tstest://first/data.txt"), "200 from-first");
   // A host the rule does not name, and a sub-domain it does not allow.
@@ -128,6 +146,13 @@ TEST_F(CrossOriginTest, OnlyTheNamedTargetsOfThePagesOriginAreReachable) {
   // A page of another origin gets nothing from the rule.
   CefRefPtr<CefBrowser> other = OpenProbe("tstest://other/page.html");
   EXPECT_EQ(Probe(other, "tstest://second/data.txt"), "refused");
+  EXPECT_EQ(Probe(other, "tstest://second/data.txt", "probeXhr"), "refused");
+
+  // Nor does a page of another origin that the first page's view goes on to.
+  const int loads = handler_->Count("OnLoadEnd");
+  first->GetMainFrame()->LoadURL("tstest://other/page.html");
+  ASSERT_TRUE(handler_->WaitFor("OnLoadEnd", loads + 1));
+  EXPECT_EQ(Probe(first, "tstest://second/data.txt?again"), "refused");
 }
 
 TEST_F(CrossOriginTest, SubDomainsAreReachableWhenTheRuleSaysSo) {
@@ -143,13 +168,14 @@ TEST_F(CrossOriginTest, SubDomainsAreReachableWhenTheRuleSaysSo) {
 TEST_F(CrossOriginTest, ChangedRulesReachPagesThatAreOpen) {
   CefRefPtr<CefBrowser> first = OpenProbe("tstest://first/page.html");
   EXPECT_EQ(Probe(first, "tstest://second/data.txt"), "refused");
-  // Added while the page is open; a view of another origin opened later
-  // still gets nothing from it.
   ASSERT_TRUE(CefAddCrossOriginWhitelistEntry("tstest://first", "tstest",
                                               "second", false));
   EXPECT_EQ(Probe(first, "tstest://second/data.txt"), "200 from-second");
-  CefRefPtr<CefBrowser> other = OpenProbe("tstest://other/page.html");
-  EXPECT_EQ(Probe(other, "tstest://second/data.txt"), "refused");
+  // A removed rule stops the next request, also of a URL read before.
+  ASSERT_TRUE(CefRemoveCrossOriginWhitelistEntry("tstest://first", "tstest",
+                                                 "second", false));
+  EXPECT_EQ(Probe(first, "tstest://second/data.txt?fresh"), "refused");
+  EXPECT_EQ(Probe(first, "tstest://second/data.txt"), "refused");
 }
 
 TEST_F(CrossOriginTest, ALoopbackPageIsNotGivenTheRulesOfAnotherOrigin) {
@@ -166,6 +192,18 @@ TEST_F(CrossOriginTest, ALoopbackPageIsNotGivenTheRulesOfAnotherOrigin) {
   browser->GetMainFrame()->LoadURL("tstest://first/page.html");
   ASSERT_TRUE(handler_->WaitFor("OnLoadEnd", loads + 1));
   EXPECT_EQ(Probe(browser, "tstest://second/data.txt"), "200 from-second");
+}
+
+TEST_F(CrossOriginTest, WebTargetsFollowTheRulesToo) {
+  tessaline_test::ContentServer server;
+  server.AddFile("/data.txt", "from-loopback", "text/plain");
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(CefAddCrossOriginWhitelistEntry("tstest://first", "http",
+                                              "127.0.0.1", false));
+  CefRefPtr<CefBrowser> other = OpenProbe("tstest://other/page.html");
+  EXPECT_EQ(Probe(other, server.Url("/data.txt")), "refused");
+  CefRefPtr<CefBrowser> first = OpenProbe("tstest://first/page.html");
+  EXPECT_EQ(Probe(first, server.Url("/data.txt")), "200 from-loopback");
 }
 
 }  // namespace
