@@ -1,0 +1,26 @@
+// Small string operations of the bootstrap.
+
+#ifndef BOOTSTRAP_SRC_STRINGUTILITIES_H_
+#define BOOTSTRAP_SRC_STRINGUTILITIES_H_
+
+#include <list>
+#include <string>
+#include <vector>
+
+class StringUtilities {
+ public:
+  // The parts between delimiters as std::getline reads them: an empty text
+  // gives none, a trailing delimiter no empty last part, a leading one an
+  // empty first part.
+  static std::vector<std::string> split(const std::string& text,
+                                        char delimiter);
+  // The same, appended to `out`.
+  static void split(const std::string& text,
+                    char delimiter,
+                    std::vector<std::string>& out);
+  // The non-empty arguments joined by single blanks, each one that contains
+  // a blank enclosed in double quotes (inner quotes are not escaped).
+  static std::string makeIntoLaunchString(std::list<std::string> arguments);
+};
+
+#endif  // BOOTSTRAP_SRC_STRINGUTILITIES_H_
