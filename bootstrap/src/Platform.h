@@ -2,9 +2,8 @@
 // a plain file operation. Portable code sees only this interface; main()
 // creates exactly one platform object and passes it everywhere.
 //
-// The operations that unpack archives and install a new native launcher
-// (unpackLZMA, unpackZip, unpackUpdater) belong to the task framework and
-// join this interface, after printProxyInformation(), together with it.
+// unpackLZMA, unpackZip and unpackUpdater serve only the task framework's
+// install path, which the macOS entry does not run.
 
 #ifndef BOOTSTRAP_SRC_PLATFORM_H_
 #define BOOTSTRAP_SRC_PLATFORM_H_
@@ -15,6 +14,7 @@
 #include "File.h"
 
 class Settings;
+class Window;
 
 class Platform {
  public:
@@ -41,6 +41,19 @@ class Platform {
                             Settings& settings) = 0;
   virtual std::string getOSFriendlyName() = 0;
   virtual void printProxyInformation() = 0;
+  // Decode `source` into the file `target`. True only when the whole
+  // archive was unpacked; a false answer means the output must not be used.
+  virtual bool unpackLZMA(const std::string& source,
+                          const std::string& target) = 0;
+  // Extracts the zip archive `source` below the folder `target`; entries
+  // never leave it. True only when every entry was extracted.
+  virtual bool unpackZip(const std::string& source,
+                         const std::string& target) = 0;
+  // Installs a new native launcher from the downloaded zip `archive`,
+  // showing its progress on `window`.
+  virtual void unpackUpdater(const File& archive,
+                             Settings& settings,
+                             Window& window) = 0;
   // Relative to a runtime folder.
   virtual std::string getJavaExecutablePath() = 0;
   virtual bool shouldUseJar() = 0;

@@ -1,8 +1,10 @@
 #include "PlatformCommon.h"
 
 #include "LogFile.h"
+#include "LzmaUnpacker.h"
 #include "ProxyInformation.h"
 #include "Settings.h"
+#include "ZipUnpacker.h"
 
 namespace {
 
@@ -67,3 +69,15 @@ void PlatformCommon::printProxyInformation() {
   if (!proxy.proxyBypassList.empty())
     *log << "A Proxy bypass list is used " << std::endl;
 }
+
+bool PlatformCommon::unpackLZMA(const std::string& source,
+                                const std::string& target) {
+  return LzmaUnpacker::unpackFile(File(source), File(target), *log);
+}
+
+bool PlatformCommon::unpackZip(const std::string& source,
+                               const std::string& target) {
+  return ZipUnpacker::unpackFile(File(source), File(target), this, *log);
+}
+
+void PlatformCommon::unpackUpdater(const File&, Settings&, Window&) {}

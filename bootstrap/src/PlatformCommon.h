@@ -21,6 +21,13 @@ class PlatformCommon : public Platform,
   void clearOldJREs(const std::string& keepVersion,
                     Settings& settings) override;
   void printProxyInformation() override;
+  bool unpackLZMA(const std::string& source,
+                  const std::string& target) override;
+  bool unpackZip(const std::string& source, const std::string& target) override;
+  // Nothing to install on a platform without a native updater archive.
+  void unpackUpdater(const File& archive,
+                     Settings& settings,
+                     Window& window) override;
 
  protected:
   LogFile* log;

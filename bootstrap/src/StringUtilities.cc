@@ -34,3 +34,9 @@ std::string StringUtilities::makeIntoLaunchString(
     line.pop_back();
   return line;
 }
+
+bool StringUtilities::isPlainPathComponent(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}

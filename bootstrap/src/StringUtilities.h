@@ -21,6 +21,10 @@ class StringUtilities {
   // The non-empty arguments joined by single blanks, each one that contains
   // a blank enclosed in double quotes (inner quotes are not escaped).
   static std::string makeIntoLaunchString(std::list<std::string> arguments);
+  // Whether `name` is one plain path component: not empty, not "." or "..",
+  // without "/" or "\\". Names from downloaded documents that become folder
+  // names must be.
+  static bool isPlainPathComponent(const std::string& name);
 };
 
 #endif  // BOOTSTRAP_SRC_STRINGUTILITIES_H_

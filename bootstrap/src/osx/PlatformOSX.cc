@@ -4,6 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "LogFile.h"
+#include "Settings.h"
+#include "Window.h"
 #include "foundation/Alert.h"
 #include "foundation/AppDataFolder.h"
 #include "foundation/ConsoleLog.h"
@@ -102,4 +105,57 @@ bool PlatformOSX::isWindows() {
 
 bool PlatformOSX::isOSX() {
   return true;
+}
+
+void PlatformOSX::unpackUpdater(const File& archive,
+                                Settings& settings,
+                                Window& window) {
+  window.setProgress(100);
+  window.setTitle("Setting up runtime");
+  window.setText("");
+  window.setIndeterminate(true);
+
+  // A trial run first: the installed launcher is removed only once the
+  // archive is known to unpack completely and inside its destination.
+  File staging(settings.tmpDir, "updater_tmp");
+  staging.remove();
+  bool usable = unpackZip(archive.getPath(), staging.getPath());
+  staging.remove();
+  if (!usable) {
+    *log << "The native launcher archive could not be unpacked; the "
+            "installed launcher is kept"
+         << std::endl;
+    archive.remove();
+    return;
+  }
+
+  for (const char* installed :
+       {"runtime", "game", "launcher.jar", "Updater.app"}) {
+    File item(installed);
+    if (item.exist())
+      item.remove();
+  }
+  File runtime(getJavaDir(settings.is64, "."), settings.javaVersion);
+  unpackZip(archive.getPath(), settings.appDir + "/..");
+
+  File bin(runtime, "bin");
+  std::vector<File> programs;
+  bin.findFiles(File::FilesOnly, FindFilesPatterns::mAllFiles, false, programs);
+  *log << "Java bin dir: " << bin.getPath() << std::endl;
+  for (File& program : programs)
+    program.setExecutableFlag();
+  File spawnHelper(runtime, "lib/jspawnhelper");
+  if (spawnHelper.exist())
+    spawnHelper.setExecutableFlag();
+  archive.remove();
+
+  const File appDir(settings.appDir);
+  for (const char* relative :
+       {"MacOS/launcher", "MacOS/JavaApplicationStub",
+        "Tessaline Updater/Contents/MacOS/nativeUpdater",
+        "Frameworks/launcher Helper.app/Contents/MacOS/launcher Helper"}) {
+    File program(appDir, relative);
+    if (program.exist())
+      program.setExecutableFlag();
+  }
 }

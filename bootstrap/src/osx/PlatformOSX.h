@@ -33,6 +33,13 @@ class PlatformOSX : public PlatformCommon {
   bool shouldUseJar() override;
   bool isWindows() override;
   bool isOSX() override;
+  // Replaces the bundle's contents with those of `archive`; the working
+  // directory must be the application folder. The archive is first unpacked
+  // into a staging folder beside the bundle: when that fails, nothing of the
+  // installed launcher is removed.
+  void unpackUpdater(const File& archive,
+                     Settings& settings,
+                     Window& window) override;
 };
 
 #endif  // BOOTSTRAP_SRC_OSX_PLATFORMOSX_H_

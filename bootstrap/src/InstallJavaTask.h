@@ -1,0 +1,38 @@
+// Installs a downloaded runtime: the ".lzma" download holds a zip archive,
+// which is unpacked into a staging folder and then renamed into place.
+
+#ifndef BOOTSTRAP_SRC_INSTALLJAVATASK_H_
+#define BOOTSTRAP_SRC_INSTALLJAVATASK_H_
+
+#include <string>
+
+#include "File.h"
+#include "Task.h"
+
+class InstallJavaTask : public Task {
+ public:
+  // `archivePath` is the download's path without its ".lzma" extension.
+  InstallJavaTask(const std::string& archivePath,
+                  const File& runtimeFolder,
+                  std::shared_ptr<Task> next,
+                  std::shared_ptr<Task> fallback,
+                  LogFile& log,
+                  TaskFactory& factory);
+
+  // Always true. Only a complete unpack replaces anything: after a failure,
+  // or when the window was closed, the installed runtimes stay as they were
+  // and the settings name the runtime that is still installed.
+  bool run(TaskRunner& runner,
+           Platform* platform,
+           Window& window,
+           Settings& settings,
+           std::shared_ptr<Task> other) override;
+
+ private:
+  File archive;
+  File runtimeFolder;
+  std::shared_ptr<Task> next;
+  std::shared_ptr<Task> fallback;
+};
+
+#endif  // BOOTSTRAP_SRC_INSTALLJAVATASK_H_

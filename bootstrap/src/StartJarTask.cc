@@ -1,0 +1,43 @@
+#include "StartJarTask.h"
+
+#include "File.h"
+#include "LogFile.h"
+#include "Platform.h"
+#include "ProxyInformation.h"
+#include "Settings.h"
+#include "TaskFactory.h"
+#include "TaskRunner.h"
+
+std::list<std::string> StartJarTask::javaArguments(Platform* platform,
+                                                   Settings& settings) {
+  std::list<std::string> arguments = {
+      "-cp", File(settings.launcherDir, settings.jarName).getPath(),
+      settings.mainClass};
+  if (platform->getOSFriendlyName().find("Windows 10") != std::string::npos)
+    arguments.push_back("--winTen");
+  const ProxyInformation& proxy = ProxyInformation::instance;
+  if (!proxy.proxyPort.empty() && !proxy.proxyHost.empty()) {
+    arguments.insert(arguments.end(), {"--proxyHost", proxy.proxyHost,
+                                       "--proxyPort", proxy.proxyPort});
+  }
+  for (const std::string& argument : settings.getJavaArguments())
+    arguments.push_back(argument);
+  return arguments;
+}
+
+bool StartJarTask::run(TaskRunner& runner,
+                       Platform* platform,
+                       Window&,
+                       Settings& settings,
+                       std::shared_ptr<Task>) {
+  File java(
+      File(platform->getJavaDir(settings.is64, "."), settings.javaVersion),
+      platform->getJavaExecutablePath());
+  if (!java.launchApplication(javaArguments(platform, settings),
+                              settings.startDir.getPath(), true, log)) {
+    runner.addTask(
+        factory.createFailMessageTask(settings.startRuntimeMessage, false),
+        shared_from_this());
+  }
+  return true;
+}

@@ -1,0 +1,70 @@
+// A fixture for the tests of the tasks: settings on a test tree (which is
+// also the working directory), the real factory and runner, a recording
+// window, a platform that records its message boxes, and a loopback server.
+
+#ifndef BOOTSTRAP_TESTS_SUPPORT_TASKFIXTURE_H_
+#define BOOTSTRAP_TESTS_SUPPORT_TASKFIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DefualtTaskFactory.h"
+#include "LogFile.h"
+#include "Settings.h"
+#include "TaskRunner.h"
+#include "TaskTestSupport.h"
+#include "TestPlatform.h"
+#include "TestSupport.h"
+#include "content_server.h"
+
+namespace testing_support {
+
+class MessageRecordingPlatform : public TestPlatform {
+ public:
+  using TestPlatform::TestPlatform;
+  void showMessageBox(std::string message, Settings&) override {
+    messages.push_back(message);
+  }
+  std::vector<std::string> messages;
+};
+
+class TaskFixture : public testing::Test {
+ protected:
+  TaskFixture()
+      : cwd_(temp_.path()),
+        log_(temp_ / "nativelog.txt", false, false),
+        platform_(log_, temp_ / "appdata", temp_.path()),
+        factory_(log_) {
+    writeFile(temp_ / "exe", "me");
+    args_ = {"/p", "--nativeExecutable", temp_ / "exe"};
+    settings_ = std::make_unique<Settings>(&platform_, args_);
+    platformPointer_ = &platform_;
+    runner_ =
+        std::make_unique<TaskRunner>(platformPointer_, window_, *settings_);
+    EXPECT_TRUE(server_.Start());
+  }
+
+  std::string logText() { return readFile(temp_ / "nativelog.txt"); }
+  bool contains(const std::string& text) {
+    return logText().find(text) != std::string::npos;
+  }
+
+  ScopedTempDir temp_;
+  ScopedCurrentDirectory cwd_;
+  LogFile log_;
+  MessageRecordingPlatform platform_;
+  Platform* platformPointer_ = nullptr;
+  std::vector<std::string> args_;
+  std::unique_ptr<Settings> settings_;
+  RecordingWindow window_;
+  DefualtTaskFactory factory_;
+  std::unique_ptr<TaskRunner> runner_;
+  tessaline_test::ContentServer server_;
+};
+
+}  // namespace testing_support
+
+#endif  // BOOTSTRAP_TESTS_SUPPORT_TASKFIXTURE_H_
