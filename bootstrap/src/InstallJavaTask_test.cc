@@ -1,0 +1,144 @@
+#include "InstallJavaTask.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include "ArchiveFixtures.h"
+#include "TaskFixture.h"
+
+namespace {
+
+using testing_support::makeLzma;
+using testing_support::readFile;
+using testing_support::writeFile;
+using testing_support::writeZip;
+namespace fs = boost::filesystem;
+
+// A window whose close happens while the runtime is unpacked.
+class ClosingPlatform : public testing_support::MessageRecordingPlatform {
+ public:
+  using MessageRecordingPlatform::MessageRecordingPlatform;
+  bool unpackZip(const std::string& source,
+                 const std::string& target) override {
+    if (closeDuring)
+      closeDuring->notifyClose();
+    return MessageRecordingPlatform::unpackZip(source, target);
+  }
+  Window* closeDuring = nullptr;
+};
+
+class InstallJavaTaskTest : public testing_support::TaskFixture {
+ protected:
+  InstallJavaTaskTest() {
+    // An older runtime is installed.
+    writeFile(temp_ / "runtime/jre-x64/old/bin/java", "old java");
+    settings_->javaVersion = "new";
+  }
+
+  // Writes the runtime download ("_tmpJava.lzma") of these zip entries.
+  void download(const std::vector<std::pair<std::string, std::string>>& e) {
+    ASSERT_TRUE(writeZip(temp_ / "runtime.zip", e));
+    writeFile(temp_ / "tmp/_tmpJava.lzma",
+              makeLzma(readFile(temp_ / "runtime.zip")));
+  }
+  void install(const std::string& version, Platform* platform) {
+    Platform* chosen = platform;
+    TaskRunner runner(chosen, window_, *settings_);
+    runner.addTask(
+        std::make_shared<InstallJavaTask>(
+            temp_ / "tmp/_tmpJava",
+            File(platform_.getJavaDir(true, "."), version), nullptr,
+            factory_.createWarnLogTask("fallback ran"), log_, factory_),
+        nullptr);
+    runner.runTasks(nullptr);
+  }
+  bool isExecutable(const std::string& path) {
+    return (fs::status(path).permissions() & fs::owner_exe) != 0;
+  }
+};
+
+TEST_F(InstallJavaTaskTest, InstallsTheNewRuntimeAndRemovesTheOthers) {
+  download({{"bin/", ""},
+            {"bin/java", "new java"},
+            {"lib/", ""},
+            {"lib/jspawnhelper", "helper"}});
+  install("new", &platform_);
+  EXPECT_EQ(readFile(temp_ / "runtime/jre-x64/new/bin/java"), "new java");
+  EXPECT_TRUE(isExecutable(temp_ / "runtime/jre-x64/new/bin/java"));
+  EXPECT_TRUE(isExecutable(temp_ / "runtime/jre-x64/new/lib/jspawnhelper"));
+  EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/old"));
+  EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new_tmp"));
+  EXPECT_FALSE(fs::exists(temp_ / "tmp/_tmpJava.lzma"));
+  EXPECT_FALSE(fs::exists(temp_ / "tmp/_tmpJava.zip"));
+  EXPECT_EQ(settings_->javaVersion, "new");
+  EXPECT_TRUE(contains("Java bin dir: ./runtime/jre-x64/new/bin\n"));
+  EXPECT_TRUE(contains("\nfallback ran\n"));  // No next: the fallback runs.
+}
+
+TEST_F(InstallJavaTaskTest, AFailedUnpackKeepsTheInstalledRuntime) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+  } cases[] = {
+      {"entry leaves the destination",
+       [this] {
+         download({{"bin/", ""}, {"../../escaped", "x"}});
+       }},
+      {"backslash entry leaves the destination",
+       [this] {
+         download({{"..\\..\\escaped", "x"}});
+       }},
+      {"corrupt lzma",
+       [this] {
+         download({{"bin/", ""}, {"bin/java", "new java"}});
+         std::string packed = readFile(temp_ / "tmp/_tmpJava.lzma");
+         writeFile(temp_ / "tmp/_tmpJava.lzma",
+                   packed.substr(0, packed.size() / 2));
+       }},
+      {"no download", [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_->javaVersion = "new";
+    c.prepare();
+    install("new", &platform_);
+    EXPECT_EQ(readFile(temp_ / "runtime/jre-x64/old/bin/java"), "old java");
+    EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new"));
+    EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new_tmp"));
+    EXPECT_FALSE(fs::exists(temp_ / "runtime/escaped"));
+    EXPECT_FALSE(fs::exists(temp_ / "escaped"));
+    // The start uses the runtime that is still there.
+    EXPECT_EQ(settings_->javaVersion, "old");
+  }
+}
+
+TEST_F(InstallJavaTaskTest, AFailedReinstallKeepsTheSameVersion) {
+  writeFile(temp_ / "runtime/jre-x64/new/bin/java", "installed");
+  download({{"bin/java", "no folder entry first"}});
+  install("new", &platform_);
+  EXPECT_EQ(readFile(temp_ / "runtime/jre-x64/new/bin/java"), "installed");
+}
+
+TEST_F(InstallJavaTaskTest, AReinstallReplacesTheSameVersion) {
+  writeFile(temp_ / "runtime/jre-x64/new/bin/java", "installed");
+  writeFile(temp_ / "runtime/jre-x64/new/stale", "stale");
+  download({{"bin/", ""}, {"bin/java", "fresh"}});
+  install("new", &platform_);
+  EXPECT_EQ(readFile(temp_ / "runtime/jre-x64/new/bin/java"), "fresh");
+  EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new/stale"));
+  EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new_old_tmp"));
+}
+
+TEST_F(InstallJavaTaskTest, ClosingTheWindowInstallsNothingAndKeepsTheOld) {
+  ClosingPlatform closing(log_, temp_ / "appdata", temp_.path());
+  closing.closeDuring = &window_;
+  download({{"bin/", ""}, {"bin/java", "new java"}});
+  install("new", &closing);
+  EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new"));
+  EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new_tmp"));
+  EXPECT_EQ(readFile(temp_ / "runtime/jre-x64/old/bin/java"), "old java");
+  EXPECT_TRUE(contains("\nfallback ran\n"));
+}
+
+}  // namespace

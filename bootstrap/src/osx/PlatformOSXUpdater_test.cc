@@ -1,0 +1,95 @@
+// The installation of a new native launcher over the bundle.
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include "ArchiveFixtures.h"
+#include "TaskFixture.h"
+#include "UpdateLauncherTask.h"
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::writeFile;
+using testing_support::writeZip;
+namespace fs = boost::filesystem;
+
+class UnpackUpdaterTest : public testing_support::TaskFixture {
+ protected:
+  UnpackUpdaterTest() {
+    contents_ = temp_ / "B.app/Contents";
+    for (const char* item : {"MacOS/launcher", "runtime/jre-x64/v/bin/java",
+                             "game/g", "launcher.jar", "Updater.app/u"})
+      writeFile(contents_ + "/" + item, "old");
+    std::vector<std::string> args = {"/p", "--nativeExecutable", temp_ / "exe",
+                                     "--nativeStartupPath", contents_};
+    bundleSettings_ = std::make_unique<Settings>(&platform_, args);
+    bundleSettings_->javaVersion = "v";
+  }
+  bool isExecutable(const std::string& path) {
+    return (fs::status(path).permissions() & fs::owner_exe) != 0;
+  }
+
+  std::string contents_;
+  std::unique_ptr<Settings> bundleSettings_;
+};
+
+TEST_F(UnpackUpdaterTest, ReplacesTheBundleContents) {
+  ASSERT_TRUE(writeZip(temp_ / "update.zip",
+                       {{"Contents/", ""},
+                        {"Contents/MacOS/", ""},
+                        {"Contents/MacOS/launcher", "new launcher"},
+                        {"Contents/runtime/", ""},
+                        {"Contents/runtime/jre-x64/", ""},
+                        {"Contents/runtime/jre-x64/v/", ""},
+                        {"Contents/runtime/jre-x64/v/bin/", ""},
+                        {"Contents/runtime/jre-x64/v/bin/java", "new java"}}));
+  platform_.unpackUpdater(File(temp_ / "update.zip"), *bundleSettings_,
+                          window_);
+  EXPECT_EQ(readFile(contents_ + "/MacOS/launcher"), "new launcher");
+  EXPECT_TRUE(isExecutable(contents_ + "/MacOS/launcher"));
+  EXPECT_EQ(readFile(contents_ + "/runtime/jre-x64/v/bin/java"), "new java");
+  EXPECT_TRUE(isExecutable(contents_ + "/runtime/jre-x64/v/bin/java"));
+  for (const char* removed : {"game", "launcher.jar", "Updater.app"}) {
+    SCOPED_TRACE(removed);
+    EXPECT_FALSE(fs::exists(contents_ + "/" + removed));
+  }
+  EXPECT_FALSE(fs::exists(temp_ / "update.zip"));
+  EXPECT_TRUE(contains("Java bin dir: ./runtime/jre-x64/v/bin\n"));
+}
+
+TEST_F(UnpackUpdaterTest, ABadArchiveKeepsTheInstalledLauncher) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> entries;
+  } cases[] = {
+      {"leaves the destination", {{"Contents/", ""}, {"../../evil", "x"}}},
+      {"backslash escape", {{"..\\..\\evil", "x"}}},
+      {"file before its folder", {{"Contents/MacOS/launcher", "new"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(writeZip(temp_ / "update.zip", c.entries));
+    platform_.unpackUpdater(File(temp_ / "update.zip"), *bundleSettings_,
+                            window_);
+    EXPECT_EQ(readFile(contents_ + "/MacOS/launcher"), "old");
+    EXPECT_EQ(readFile(contents_ + "/runtime/jre-x64/v/bin/java"), "old");
+    EXPECT_EQ(readFile(contents_ + "/launcher.jar"), "old");
+    EXPECT_FALSE(fs::exists(temp_ / "evil"));
+    EXPECT_TRUE(contains("the installed launcher is kept"));
+  }
+  // Neither is a missing archive a reason to remove anything.
+  platform_.unpackUpdater(File(temp_ / "none.zip"), *bundleSettings_, window_);
+  EXPECT_EQ(readFile(contents_ + "/game/g"), "old");
+}
+
+TEST_F(UnpackUpdaterTest, TheUpdateTaskGoesOnOnThisPlatform) {
+  ASSERT_TRUE(writeZip(temp_ / "update.zip", {{"Contents/", ""}}));
+  UpdateLauncherTask task(temp_ / "update.zip", nullptr, log_, factory_);
+  EXPECT_TRUE(
+      task.run(*runner_, &platform_, window_, *bundleSettings_, nullptr));
+  EXPECT_FALSE(fs::exists(contents_ + "/game"));
+}
+
+}  // namespace
