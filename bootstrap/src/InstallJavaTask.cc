@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "LogFile.h"
-#include "Platform.h"
+#include "PlatformCommon.h"
 #include "Settings.h"
 #include "TaskRunner.h"
 #include "Window.h"
@@ -81,16 +81,7 @@ bool InstallJavaTask::run(TaskRunner& runner,
 
   if (installed) {
     platform->clearOldJREs(settings.javaVersion, settings);
-    File bin(runtimeFolder, "bin");
-    std::vector<File> programs;
-    bin.findFiles(File::FilesOnly, FindFilesPatterns::mAllFiles, false,
-                  programs);
-    log << "Java bin dir: " << bin.getPath() << std::endl;
-    for (File& program : programs)
-      program.setExecutableFlag();
-    File spawnHelper(runtimeFolder, "lib/jspawnhelper");
-    if (spawnHelper.exist())
-      spawnHelper.setExecutableFlag();
+    makeRuntimeExecutable(runtimeFolder, log);
   } else {
     // The start must use a runtime that is really there.
     settings.javaVersion = platform->getLatestJava(settings.is64, ".");

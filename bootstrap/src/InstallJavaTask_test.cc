@@ -9,6 +9,7 @@
 
 namespace {
 
+using testing_support::isExecutable;
 using testing_support::makeLzma;
 using testing_support::readFile;
 using testing_support::writeFile;
@@ -52,9 +53,6 @@ class InstallJavaTaskTest : public testing_support::TaskFixture {
             factory_.createWarnLogTask("fallback ran"), log_, factory_),
         nullptr);
     runner.runTasks(nullptr);
-  }
-  bool isExecutable(const std::string& path) {
-    return (fs::status(path).permissions() & fs::owner_exe) != 0;
   }
 };
 

@@ -15,6 +15,18 @@ std::string lastPathPart(const std::string& path) {
 
 }  // namespace
 
+void makeRuntimeExecutable(const File& runtimeFolder, LogFile& log) {
+  File bin(runtimeFolder, "bin");
+  std::vector<File> programs;
+  bin.findFiles(File::FilesOnly, FindFilesPatterns::mAllFiles, false, programs);
+  log << "Java bin dir: " << bin.getPath() << std::endl;
+  for (File& program : programs)
+    program.setExecutableFlag();
+  File spawnHelper(runtimeFolder, "lib/jspawnhelper");
+  if (spawnHelper.exist())
+    spawnHelper.setExecutableFlag();
+}
+
 File PlatformCommon::getJavaDir(bool x64, const std::string& base) {
   return File(base + "/runtime/jre-" + (x64 ? "x64" : "x32"));
 }

@@ -9,6 +9,10 @@
 
 class LogFile;
 
+// Makes the regular files directly in the runtime's "bin" folder, and its
+// "lib/jspawnhelper" when there is one, executable; logs the bin folder.
+void makeRuntimeExecutable(const File& runtimeFolder, LogFile& log);
+
 class PlatformCommon : public Platform,
                        public std::enable_shared_from_this<Platform> {
  public:

@@ -138,15 +138,7 @@ void PlatformOSX::unpackUpdater(const File& archive,
   File runtime(getJavaDir(settings.is64, "."), settings.javaVersion);
   unpackZip(archive.getPath(), settings.appDir + "/..");
 
-  File bin(runtime, "bin");
-  std::vector<File> programs;
-  bin.findFiles(File::FilesOnly, FindFilesPatterns::mAllFiles, false, programs);
-  *log << "Java bin dir: " << bin.getPath() << std::endl;
-  for (File& program : programs)
-    program.setExecutableFlag();
-  File spawnHelper(runtime, "lib/jspawnhelper");
-  if (spawnHelper.exist())
-    spawnHelper.setExecutableFlag();
+  makeRuntimeExecutable(runtime, *log);
   archive.remove();
 
   const File appDir(settings.appDir);

@@ -10,6 +10,7 @@
 
 namespace {
 
+using testing_support::isExecutable;
 using testing_support::readFile;
 using testing_support::writeFile;
 using testing_support::writeZip;
@@ -26,9 +27,6 @@ class UnpackUpdaterTest : public testing_support::TaskFixture {
                                      "--nativeStartupPath", contents_};
     bundleSettings_ = std::make_unique<Settings>(&platform_, args);
     bundleSettings_->javaVersion = "v";
-  }
-  bool isExecutable(const std::string& path) {
-    return (fs::status(path).permissions() & fs::owner_exe) != 0;
   }
 
   std::string contents_;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/filesystem.hpp>
+
 #include "DefualtTaskFactory.h"
 #include "LogFile.h"
 #include "Settings.h"
@@ -21,6 +23,11 @@
 #include "content_server.h"
 
 namespace testing_support {
+
+inline bool isExecutable(const std::string& path) {
+  return (boost::filesystem::status(path).permissions() &
+          boost::filesystem::owner_exe) != 0;
+}
 
 class MessageRecordingPlatform : public TestPlatform {
  public:
