@@ -8,6 +8,7 @@
 #include "include/cef_scheme.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "shared/game/GameController.h"
 #include "shared/io/Analytics.h"
 #include "shared/ui/LocalVersionProvider.h"
 #include "shared/ui/OrvantiSchemeHandlerFactory.h"
@@ -107,12 +108,15 @@ ClientHandler::ClientHandler(boost::filesystem::path workDir,
                                this->workDir / "versions"),
       50, "installed_versions");
 
+  gameController = std::make_shared<GameController>(this, this->workDir);
+
   analytics = std::make_shared<Analytics>();
 }
 
 ClientHandler::~ClientHandler() {
   g_instance = nullptr;
   analytics.reset();
+  gameController.reset();
   resourceManager = nullptr;
   launcherBrowser = nullptr;
   browserList.clear();

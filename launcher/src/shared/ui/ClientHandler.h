@@ -27,6 +27,7 @@
 #include "include/wrapper/cef_resource_manager.h"
 
 class Analytics;
+class GameController;
 class UIProvider;
 
 class ClientHandler : public virtual CefClient,
@@ -58,6 +59,12 @@ class ClientHandler : public virtual CefClient,
   void CheckApplicationClose();
   // Any thread (moves itself to UI): asks every window to close.
   void CloseAllBrowsers();
+  // IO thread: makes `browser` the receiver of the instance's log lines.
+  void RegisterLogListener(CefRefPtr<CefBrowser> browser, int token);
+
+  // The usage-event service; set once by the constructor, read from any
+  // thread without a lock.
+  std::shared_ptr<Analytics> GetAnalytics() const { return analytics; }
 
   // CefClient methods:
   CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override;
@@ -157,6 +164,9 @@ class ClientHandler : public virtual CefClient,
   scoped_refptr<CefResourceManager> resourceManager;
   // Owned by resourceManager; copies entries of the pages for the page.
   UIProvider* uiProvider = nullptr;
+  // The only owner; start continuations and finish functions hold it
+  // weakly. It holds a counted reference to this handler.
+  std::shared_ptr<GameController> gameController;
   // Set once by the constructor, never replaced; read from any thread.
   std::shared_ptr<Analytics> analytics;
   const boost::filesystem::path javaExecutable;

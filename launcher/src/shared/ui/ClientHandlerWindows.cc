@@ -6,6 +6,7 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "osx/io/OSXSystemUtils.h"
+#include "shared/game/GameController.h"
 #include "shared/ui/ClientHandler.h"
 
 namespace {
@@ -74,6 +75,7 @@ void ClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   SaveWindow(host, isLauncher ? WINDOW_LAUNCHER : WINDOW_LOG);
   if (isLauncher)
     launcherBrowser = nullptr;
+  gameController->OnBrowserClosed(browser);
   CheckApplicationClose();
 }
 
@@ -86,6 +88,11 @@ void ClientHandler::CheckApplicationClose() {
   }
   if (quitting)
     return;  // Already decided; the self reference is gone.
+  if (!gameController->CanClose()) {
+    LOG(INFO) << "Hiding launcher!";
+    HideApplication();
+    return;
+  }
   LOG(INFO) << "Shutting down!";
   quitting = true;
   // The reference taken by the constructor. The caller (a task or the
@@ -105,4 +112,10 @@ void ClientHandler::CloseAllBrowsers() {
   // report their close one by one.
   for (const CefRefPtr<CefBrowser>& browser : browserList)
     browser->GetHost()->CloseBrowser(false);
+}
+
+void ClientHandler::RegisterLogListener(CefRefPtr<CefBrowser> browser,
+                                        int token) {
+  CEF_REQUIRE_IO_THREAD();
+  gameController->RegisterLogListener(token, browser);
 }
