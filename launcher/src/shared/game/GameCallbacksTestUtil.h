@@ -12,12 +12,32 @@
 #include <thread>
 #include <vector>
 
+#include <boost/filesystem.hpp>
+
 #include "include/cef_parser.h"
 #include "include/test/cef_test_recording_browser.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/game/Process.h"
 
 namespace game_test {
+
+// A fresh folder below the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix)
+      : path_(boost::filesystem::temp_directory_path() /
+              boost::filesystem::unique_path(prefix + "-%%%%%%%%")) {
+    boost::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    boost::system::error_code ignored;
+    boost::filesystem::remove_all(path_, ignored);
+  }
+  const boost::filesystem::path& path() const { return path_; }
+
+ private:
+  boost::filesystem::path path_;
+};
 
 // Records every call of the finish function it makes.
 class FinishRecorder {

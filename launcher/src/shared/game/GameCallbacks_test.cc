@@ -32,12 +32,6 @@ namespace {
 
 class GameCallbacksTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / fs::unique_path("callbacks-%%%%%%%%");
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::shared_ptr<GameCallbacks> Make(bool reopenAfterClose = false) {
     return std::make_shared<GameCallbacks>(7, browser, reopenAfterClose);
   }
@@ -57,7 +51,8 @@ class GameCallbacksTest : public testing::Test {
     return process;
   }
 
-  fs::path dir;
+  game_test::TempDir temp{"callbacks"};
+  const fs::path dir = temp.path();
   CefRefPtr<RecordingBrowser> browser = RecordingBrowser::Create();
   FinishRecorder finish;
 };

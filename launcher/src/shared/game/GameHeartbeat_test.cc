@@ -31,8 +31,6 @@ namespace {
 class GameHeartbeatTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / fs::unique_path("heartbeat-%%%%%%%%");
-    fs::create_directories(dir);
     ASSERT_TRUE(server.Start());
     analytics = std::make_shared<Analytics>(server.BaseUrl());
     path = "/tenants/tessalineprod/routes/java/" + analytics->uuid;
@@ -42,7 +40,6 @@ class GameHeartbeatTest : public testing::Test {
     callbacks.reset();
     analytics.reset();
     server.Stop();
-    fs::remove_all(dir);
   }
 
   // A game that runs until the test lets it end.
@@ -65,7 +62,8 @@ class GameHeartbeatTest : public testing::Test {
   tessaline_test::ContentServer server;
   std::shared_ptr<Analytics> analytics;
   std::string path;
-  fs::path dir;
+  game_test::TempDir temp{"heartbeat"};
+  const fs::path dir = temp.path();
   CefRefPtr<RecordingBrowser> browser = RecordingBrowser::Create();
   FinishRecorder finish;
   std::shared_ptr<GameCallbacks> callbacks;

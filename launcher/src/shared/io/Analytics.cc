@@ -1,5 +1,6 @@
 #include "shared/io/Analytics.h"
 
+#include <system_error>
 #include <utility>
 
 #include <boost/asio/io_service.hpp>
@@ -10,6 +11,7 @@
 #include <boost/uuid/uuid.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/cef_urlrequest.h"
 #include "shared/LauncherSettings.h"
@@ -220,12 +222,23 @@ std::function<void()> Analytics::RepeatEvent(
         ++it;
       }
     }
-    Repeat* raw = repeat.get();
-    repeat->thread = std::thread([raw] {
-      raw->io.run();
-      raw->ended = true;
-    });
-    repeats_.push_back(repeat);
+    // The thread holds the repeat too: a service destroyed on this very
+    // thread detaches it and must not free what it still runs on.
+    try {
+      repeat->thread = std::thread([repeat] {
+        repeat->io.run();
+        repeat->ended = true;
+      });
+      repeats_.push_back(repeat);
+    } catch (const std::system_error& e) {
+      LOG(ERROR) << "No thread for repeating " << event.name << ": "
+                 << e.what();
+      // Hand the pending wait its cancellation here, so that nothing holds
+      // the repeat any more; the stop function then has nothing to stop.
+      repeat->stopped = true;
+      repeat->timer->cancel();
+      repeat->io.run();
+    }
   }
   for (const std::shared_ptr<Repeat>& old : ended)
     old->Join();

@@ -15,6 +15,7 @@
 #include "content_server.h"
 #include "include/test/cef_test_threads.h"
 #include "include/test/cef_test_urlrequest.h"
+#include "shared/io/DownloadTestUtil.h"
 #include "shared/io/Downloadable.h"
 #include "shared/io/FileDownloadClient.h"
 #include "shared/io/SHA1.h"
@@ -25,22 +26,9 @@ using tessaline_test::ContentServer;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path.string(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path.string(), std::ios::binary);
-  out << bytes;
-}
-
-std::string Quoted(const fs::path& path) {
-  std::ostringstream out;
-  out << path;
-  return out.str();
-}
+using download_test::Quoted;
+using download_test::ReadFile;
+using download_test::WriteFile;
 
 // Bytes that differ from position to position, so a shifted or partial
 // copy does not match.
@@ -93,12 +81,7 @@ class DownloadTest : public testing::Test {
     std::lock_guard<std::mutex> hold(logLock_);
     return log_;
   }
-  size_t TemporaryFiles() const {
-    fs::path tmp = work_ / ".downloads";
-    if (!fs::exists(tmp))
-      return 0;
-    return std::distance(fs::directory_iterator(tmp), fs::directory_iterator());
-  }
+  size_t TemporaryFiles() const { return download_test::TemporaryFiles(work_); }
 
   cef_test::ScopedBrowserThreads threads_;
   ContentServer server_;
@@ -119,7 +102,7 @@ TEST_F(DownloadTest, AMissingFileIsFetchedWholeAndThenKept) {
 
   EXPECT_FALSE(Await(d->Download(Log())));
   EXPECT_EQ(DownloadableState::DOWNLOADING, d->state);
-  EXPECT_EQ(body, ReadFile(target));
+  EXPECT_TRUE(ReadFile(target) == body);
   // No size was given: it starts at 0 and follows the server's total.
   EXPECT_EQ(body.size(), d->received.get());
   EXPECT_EQ(body.size(), d->expectedSize.get());
@@ -152,7 +135,7 @@ TEST_F(DownloadTest, AWrongFileIsDeletedAndFetchedWithTheRightCounts) {
   EXPECT_FALSE(d.Prepare(Log()));
   EXPECT_FALSE(d.received);
   EXPECT_FALSE(Await(d.Download(std::function<void(LogEntry)>())));
-  EXPECT_EQ(body, ReadFile(target));
+  EXPECT_TRUE(ReadFile(target) == body);
   EXPECT_EQ(5000u, d.received.get());
   EXPECT_EQ(5000u, d.expectedSize.get());
 

@@ -11,20 +11,19 @@
 #include <boost/filesystem.hpp>
 
 #include "include/test/cef_test_threads.h"
+#include "shared/io/DownloadTestUtil.h"
 #include "shared/io/SHA1.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
 
+using download_test::ReadFile;
+using download_test::WriteFile;
+
 boost::shared_future<boost::optional<std::string>> Hash(
     boost::optional<std::string> hash) {
   return boost::make_ready_future(hash).share();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path.string(), std::ios::binary);
-  out << bytes;
 }
 
 class DownloadablePrepareTest : public testing::Test {

@@ -4,18 +4,15 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <sstream>
-#include <thread>
 #include <utility>
 
 #include <boost/filesystem/operations.hpp>
 
 #include "include/base/cef_logging.h"
 #include "osx/io/OSXSystemUtils.h"
-#include "shared/io/SHA1.h"
+#include "shared/io/DownloadHasher.h"
 
 namespace fs = boost::filesystem;
 
@@ -67,80 +64,6 @@ boost::system::error_code MakePrivateFolder(const fs::path& dir) {
 }
 
 }  // namespace
-
-// The SHA-1 of a download's bytes as they arrive. The first MiB is hashed
-// at once; beyond it a thread of its own hashes copies of the chunks, so
-// that hashing a large file overlaps receiving it instead of adding to it.
-class DownloadHasher {
- public:
-  DownloadHasher() = default;
-  ~DownloadHasher() { Stop(); }
-
-  // On the IO thread. Waits only while more than kMaxQueued bytes are
-  // queued, which keeps memory bounded when hashing is the slower side.
-  void Update(const void* data, size_t length) {
-    std::string chunk(static_cast<const char*>(data), length);
-    if (!worker_.joinable() && inline_ + length <= kInlineBytes) {
-      inline_ += length;
-      sha_.update(chunk);
-      return;
-    }
-    std::unique_lock<std::mutex> hold(lock_);
-    if (!worker_.joinable())
-      worker_ = std::thread(&DownloadHasher::Work, this);
-    drained_.wait(hold, [this] { return queued_ <= kMaxQueued; });
-    queued_ += length;
-    chunks_.push_back(std::move(chunk));
-    ready_.notify_one();
-  }
-
-  // The digest of everything fed, once the queue is drained.
-  std::string Final() {
-    Stop();
-    return sha_.final();
-  }
-
- private:
-  static constexpr size_t kInlineBytes = 1 << 20;
-  static constexpr size_t kMaxQueued = 8 << 20;
-
-  void Stop() {
-    if (!worker_.joinable())
-      return;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      done_ = true;
-    }
-    ready_.notify_one();
-    worker_.join();
-  }
-
-  void Work() {
-    std::unique_lock<std::mutex> hold(lock_);
-    while (true) {
-      ready_.wait(hold, [this] { return done_ || !chunks_.empty(); });
-      if (chunks_.empty())
-        return;  // done and drained
-      std::string chunk = std::move(chunks_.front());
-      chunks_.pop_front();
-      hold.unlock();
-      sha_.update(chunk);
-      hold.lock();
-      queued_ -= chunk.size();
-      drained_.notify_one();
-    }
-  }
-
-  SHA1 sha_;  // inline, then only on the worker until it is joined
-  size_t inline_ = 0;
-  std::thread worker_;
-  std::mutex lock_;
-  std::condition_variable ready_;
-  std::condition_variable drained_;
-  std::deque<std::string> chunks_;
-  size_t queued_ = 0;
-  bool done_ = false;
-};
 
 FileDownloadClient::FileDownloadClient(
     CompleteCallback onComplete,
@@ -298,7 +221,7 @@ bool FileDownloadClient::GetAuthCredentials(bool,
 
 bool FileDownloadClient::FinishTemporaryFile(CefRefPtr<CefURLRequest> request) {
   // An empty body is a valid zero-byte file: create it now.
-  if (!writer && temporaryFile.empty() && !OpenTemporaryFile(request))
+  if (!writer && !OpenTemporaryFile(request))
     return false;
   // Every chunk was taken whole (OnDownloadData checks); what the buffer
   // still holds must reach the file too.

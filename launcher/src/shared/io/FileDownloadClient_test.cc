@@ -18,11 +18,15 @@
 #include <boost/optional/optional_io.hpp>
 
 #include "include/test/cef_test_log.h"
+#include "shared/io/DownloadTestUtil.h"
 #include "shared/io/SHA1.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
+
+using download_test::ReadFile;
+using download_test::WriteFile;
 
 // A request whose status and response the test sets. Cancel may deliver
 // the cancelled completion at once, as CEF may.
@@ -69,17 +73,6 @@ class ScriptedRequest : public CefURLRequest {
   IMPLEMENT_REFCOUNTING(ScriptedRequest);
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path.string(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path.string(), std::ios::binary);
-  out << bytes;
-}
-
 class FileDownloadClientTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -98,6 +91,9 @@ class FileDownloadClientTest : public testing::Test {
       unsigned long long expectedTotal = 0,
       boost::optional<unsigned long long> expectedSize = boost::none,
       boost::optional<std::string> expectedHash = boost::none) {
+    completions_ = 0;
+    errors_.clear();
+    deltas_.clear();
     client_ = new FileDownloadClient(
         [this](CefRefPtr<FileDownloadClient>) { ++completions_; },
         [this](CefRefPtr<FileDownloadClient>, int64_t received, int64_t total) {
@@ -117,11 +113,27 @@ class FileDownloadClientTest : public testing::Test {
   }
 
   // Files left in the private temporary folder.
-  size_t TemporaryFiles() const {
-    fs::path tmp = dir_ / ".downloads";
-    if (!fs::exists(tmp))
-      return 0;
-    return std::distance(fs::directory_iterator(tmp), fs::directory_iterator());
+  size_t TemporaryFiles() const { return download_test::TemporaryFiles(dir_); }
+
+  // dir_/file.bin holding "old", the target that a failure must leave alone.
+  fs::path OldTarget() {
+    fs::path target = dir_ / "file.bin";
+    WriteFile(target, "old");
+    return target;
+  }
+
+  // The one outcome was `id` with `details`; the old target and no
+  // temporary file are left.
+  void ExpectFailure(const std::string& id,
+                     const std::string& details,
+                     const fs::path& target) {
+    EXPECT_EQ(0, completions_);
+    ASSERT_EQ(1u, errors_.size());
+    EXPECT_EQ(id, errors_[0].id);
+    ASSERT_TRUE(errors_[0].details);
+    EXPECT_EQ(details, *errors_[0].details);
+    EXPECT_EQ("old", ReadFile(target));
+    EXPECT_EQ(0u, TemporaryFiles());
   }
 
   fs::path dir_;
@@ -183,10 +195,7 @@ TEST_F(FileDownloadClientTest, HttpStatusesOutside2xxFailAndKeepTheOldTarget) {
       {404, "Not Found", false}, {500, "Internal Server Error", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
-    completions_ = 0;
-    errors_.clear();
-    fs::path target = dir_ / "file.bin";
-    WriteFile(target, "old");
+    fs::path target = OldTarget();
     MakeClient(target);
     Feed("error page or body");
     request_->Respond(c.status, c.text);
@@ -231,20 +240,12 @@ TEST_F(FileDownloadClientTest, RequestStatusesOtherThanSuccess) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    completions_ = 0;
-    errors_.clear();
-    fs::path target = dir_ / "file.bin";
-    WriteFile(target, "old");
+    fs::path target = OldTarget();
     MakeClient(target);
     Feed("partial");
     c.end(request_.get());
     client_->OnRequestComplete(request_);
-    EXPECT_EQ(0, completions_);
-    ASSERT_EQ(1u, errors_.size());
-    EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, errors_[0].id);
-    EXPECT_EQ(c.details, *errors_[0].details);
-    EXPECT_EQ("old", ReadFile(target));
-    EXPECT_EQ(0u, TemporaryFiles());
+    ExpectFailure(LaunchErrors::FAILED_TO_DOWNLOAD, c.details, target);
   }
 }
 
@@ -262,6 +263,29 @@ TEST_F(FileDownloadClientTest, AParentThatIsAFileCannotBeCreated) {
   EXPECT_FALSE(errors_[0].details);
   EXPECT_EQ(0, completions_);
   EXPECT_EQ(0u, TemporaryFiles());
+}
+
+// The rename cannot cross file systems: a temporary folder on another one
+// (here: the working directory named on shared memory) fails the move.
+TEST_F(FileDownloadClientTest, ATemporaryFolderOnAnotherVolumeFailsTheMove) {
+  struct stat shm, tmp;
+  if (stat("/dev/shm", &shm) != 0 || stat(dir_.c_str(), &tmp) != 0 ||
+      shm.st_dev == tmp.st_dev) {
+    GTEST_SKIP() << "no second file system at hand";
+  }
+  fs::path elsewhere = fs::path("/dev/shm") / fs::unique_path("fdc-%%%%%%%%");
+  FileDownloadClient::SetTemporaryRoot(elsewhere);
+  fs::path target = OldTarget();
+  MakeClient(target);
+  Feed("data");
+  request_->Respond(200, "OK");
+  client_->OnRequestComplete(request_);
+  ExpectFailure(LaunchErrors::FAILED_TO_MOVE_DOWNLOAD,
+                "Attempting to move successful download to " + target.string(),
+                target);
+  EXPECT_EQ(EXDEV, errors_[0].errorCode.value());
+  EXPECT_EQ(0u, download_test::TemporaryFiles(elsewhere));
+  fs::remove_all(elsewhere);
 }
 
 TEST_F(FileDownloadClientTest, AnExistingParentIsAccepted) {
@@ -297,10 +321,7 @@ TEST_F(FileDownloadClientTest, TheFileIsCheckedBeforeItReplacesTheTarget) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    completions_ = 0;
-    errors_.clear();
-    fs::path target = dir_ / "file.bin";
-    WriteFile(target, "old");
+    fs::path target = OldTarget();
     MakeClient(target, 0, c.size, c.hash);
     Feed(body);
     request_->Respond(200, "OK");
@@ -308,14 +329,10 @@ TEST_F(FileDownloadClientTest, TheFileIsCheckedBeforeItReplacesTheTarget) {
     EXPECT_EQ(0u, TemporaryFiles());
     if (c.details.empty()) {
       EXPECT_EQ(1, completions_);
-      EXPECT_EQ(body, ReadFile(target));
+      EXPECT_TRUE(ReadFile(target) == body);
       continue;
     }
-    EXPECT_EQ(0, completions_);
-    ASSERT_EQ(1u, errors_.size());
-    EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, errors_[0].id);
-    EXPECT_EQ(c.details, *errors_[0].details);
-    EXPECT_EQ("old", ReadFile(target));
+    ExpectFailure(LaunchErrors::FAILED_TO_DOWNLOAD, c.details, target);
   }
 }
 
@@ -329,22 +346,18 @@ TEST_F(FileDownloadClientTest, AnEmptyBodyIsAZeroByteFile) {
                {"size 3 expected", 3ull, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    completions_ = 0;
-    errors_.clear();
-    fs::path target = dir_ / "empty.bin";
-    WriteFile(target, "old");
+    fs::path target = OldTarget();
     MakeClient(target, 0, c.size, SHA1::from_string(""));
     request_->Respond(204, "No Content");
     client_->OnRequestComplete(request_);
-    EXPECT_EQ(0u, TemporaryFiles());
     if (c.replacesOld) {
       EXPECT_EQ(1, completions_);
       EXPECT_TRUE(fs::is_regular_file(target));
       EXPECT_EQ(0u, fs::file_size(target));
+      EXPECT_EQ(0u, TemporaryFiles());
     } else {
-      ASSERT_EQ(1u, errors_.size());
-      EXPECT_EQ("Filesize should be 3 but was 0", *errors_[0].details);
-      EXPECT_EQ("old", ReadFile(target));
+      ExpectFailure(LaunchErrors::FAILED_TO_DOWNLOAD,
+                    "Filesize should be 3 but was 0", target);
     }
   }
 }
@@ -352,8 +365,7 @@ TEST_F(FileDownloadClientTest, AnEmptyBodyIsAZeroByteFile) {
 // A write that the file system refuses (here: past the file-size limit, as a
 // full disk would) is a failure, never a short file reported as success.
 TEST_F(FileDownloadClientTest, AFailedWriteIsAFailure) {
-  fs::path target = dir_ / "big.bin";
-  WriteFile(target, "old");
+  fs::path target = OldTarget();
   struct sigaction ignore = {}, previous = {};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(0, sigaction(SIGXFSZ, &ignore, &previous));
@@ -374,14 +386,9 @@ TEST_F(FileDownloadClientTest, AFailedWriteIsAFailure) {
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &previous, nullptr);
 
-  EXPECT_EQ(0, completions_);
-  ASSERT_EQ(1u, errors_.size());
-  EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, errors_[0].id);
-  EXPECT_EQ("Couldn't write to temporary file for download",
-            *errors_[0].details);
+  ExpectFailure(LaunchErrors::FAILED_TO_DOWNLOAD,
+                "Couldn't write to temporary file for download", target);
   EXPECT_EQ(EFBIG, errors_[0].errorCode.value());
-  EXPECT_EQ("old", ReadFile(target));
-  EXPECT_EQ(0u, TemporaryFiles());
   // A later completion of the cancelled request changes nothing.
   client_->OnRequestComplete(request_);
   EXPECT_EQ(1u, errors_.size());
@@ -408,9 +415,8 @@ TEST_F(FileDownloadClientTest,
   client_->OnRequestComplete(request_);
   EXPECT_EQ(1u, errors_.size());
   EXPECT_FALSE(fs::exists(dir_ / "file.bin"));
-  std::ostringstream quoted;
-  quoted << (dir_ / "file.bin");
-  EXPECT_TRUE(log.Contains("Couldn't download " + quoted.str() +
+  EXPECT_TRUE(log.Contains("Couldn't download " +
+                           download_test::Quoted(dir_ / "file.bin") +
                            ": failed_to_start_download"));
 }
 
@@ -436,10 +442,7 @@ TEST_F(FileDownloadClientTest, ALargeFileIsHashedWhileItArrives) {
                {"error answer", &body, 500, "HTTP 500: Status"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    completions_ = 0;
-    errors_.clear();
-    fs::path target = dir_ / "big.bin";
-    WriteFile(target, "old");
+    fs::path target = OldTarget();
     MakeClient(target, 0, body.size(), hash);
     for (size_t at = 0; at < c.sent->size(); at += 16384)
       Feed(c.sent->substr(at, 16384));
@@ -452,10 +455,7 @@ TEST_F(FileDownloadClientTest, ALargeFileIsHashedWhileItArrives) {
       EXPECT_TRUE(ReadFile(target) == body);
       continue;
     }
-    EXPECT_EQ(0, completions_);
-    ASSERT_EQ(1u, errors_.size());
-    EXPECT_EQ(c.details, *errors_[0].details);
-    EXPECT_EQ("old", ReadFile(target));
+    ExpectFailure(LaunchErrors::FAILED_TO_DOWNLOAD, c.details, target);
   }
 }
 

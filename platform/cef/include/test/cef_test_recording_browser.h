@@ -64,13 +64,15 @@ class RecordingBrowser : public CefBrowser {
   bool HasDocument() override { return false; }
   CefRefPtr<CefFrame> GetMainFrame() override { return nullptr; }
   CefRefPtr<CefFrame> GetFocusedFrame() override { return nullptr; }
-  CefRefPtr<CefFrame> GetFrame(int64 identifier) override { return nullptr; }
-  CefRefPtr<CefFrame> GetFrame(const CefString& name) override {
+  CefRefPtr<CefFrame> GetFrame(int64 /*identifier*/) override {
+    return nullptr;
+  }
+  CefRefPtr<CefFrame> GetFrame(const CefString& /*name*/) override {
     return nullptr;
   }
   size_t GetFrameCount() override { return 0; }
-  void GetFrameIdentifiers(std::vector<int64>& identifiers) override {}
-  void GetFrameNames(std::vector<CefString>& names) override {}
+  void GetFrameIdentifiers(std::vector<int64>& /*identifiers*/) override {}
+  void GetFrameNames(std::vector<CefString>& /*names*/) override {}
   bool SendProcessMessage(CefProcessId target_process,
                           CefRefPtr<CefProcessMessage> message) override;
 
