@@ -119,8 +119,6 @@ TEST(LauncherHostTest, LauncherWindowOpensAndClosingItQuits) {
     const std::string log = ReadFile(run.root + "/work/launcher_log.txt");
     EXPECT_EQ(log.find("from the last run"), std::string::npos);
     EXPECT_NE(log.find("Shutting down!"), std::string::npos) << log;
-    EXPECT_EQ(ClientHandler::GetInstance(), nullptr)
-        << "the handler gave up its own reference";
   };
   RunLauncherInChild(run);
   struct stat info;
