@@ -14,6 +14,7 @@
 #include "include/test/cef_test_threads.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/game/GameCallbacksTestUtil.h"
+#include "shared/game/GameControllerTestUtil.h"
 #include "shared/game/ReaderTestUtil.h"
 #include "shared/ui/ClientHandler.h"
 
@@ -23,32 +24,9 @@ namespace {
 
 using game_test::CallbackJson;
 using game_test::CallbackTypes;
+using game_test::FakeStarter;
 using game_test::ScriptedProcess;
 using reader_test::Fragment;
-
-// A starter whose start the test ends by hand. UI (test) thread only,
-// except that the controller's continuation takes the promise's value.
-class FakeStarter : public GameStarter {
- public:
-  void Prepare() override { ++prepared; }
-  boost::future<StartResult> Start() override {
-    ++starts;
-    promise = boost::promise<StartResult>();
-    return promise.get_future();
-  }
-  void OnBrowserClosed(CefRefPtr<CefBrowser> browser) override {
-    closed.push_back(browser);
-  }
-  void SetLogListener(CefRefPtr<CefBrowser> browser) override {
-    listeners.push_back(browser);
-  }
-
-  int prepared = 0;
-  int starts = 0;
-  boost::promise<StartResult> promise;
-  std::vector<CefRefPtr<CefBrowser>> closed;
-  std::vector<CefRefPtr<CefBrowser>> listeners;
-};
 
 class GameControllerTest : public ::testing::Test {
  protected:

@@ -62,6 +62,10 @@ class ClientHandler : public virtual CefClient,
   // IO thread: makes `browser` the receiver of the instance's log lines.
   void RegisterLogListener(CefRefPtr<CefBrowser> browser, int token);
 
+  // The registry of game instances, for the page's game requests.
+  std::shared_ptr<GameController> GetGameController() const {
+    return gameController;
+  }
   // The usage-event service; set once by the constructor, read from any
   // thread without a lock.
   std::shared_ptr<Analytics> GetAnalytics() const { return analytics; }

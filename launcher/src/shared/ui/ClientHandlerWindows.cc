@@ -108,9 +108,11 @@ void ClientHandler::CloseAllBrowsers() {
   }
   if (browserList.empty())
     return;
-  // Closing is asynchronous: the list is not changed before the windows
-  // report their close one by one.
-  for (const CefRefPtr<CefBrowser>& browser : browserList)
+  // The windows report their close one by one, each through OnBeforeClose,
+  // which edits the list; a copy is walked so that a close reported at once
+  // cannot pull an entry away under the loop.
+  const std::list<CefRefPtr<CefBrowser>> browsers = browserList;
+  for (const CefRefPtr<CefBrowser>& browser : browsers)
     browser->GetHost()->CloseBrowser(false);
 }
 
