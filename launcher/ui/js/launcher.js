@@ -4,15 +4,20 @@
 
   var list = document.getElementById('versions');
 
-  function show(names) {
+  function say(text) {
     list.textContent = '';
+    var item = document.createElement('li');
+    item.className = 'muted';
+    item.textContent = text;
+    list.appendChild(item);
+  }
+
+  function show(names) {
     if (names.length === 0) {
-      var none = document.createElement('li');
-      none.className = 'muted';
-      none.textContent = 'No version is installed yet.';
-      list.appendChild(none);
+      say('No version is installed yet.');
       return;
     }
+    list.textContent = '';
     names.sort().forEach(function (name) {
       var item = document.createElement('li');
       item.textContent = name;  // text, never markup
@@ -23,12 +28,17 @@
   var request = new XMLHttpRequest();
   request.open('GET', 'orvanti://versions/installed/');
   request.onload = function () {
+    var versions;
     try {
-      show(Object.keys(JSON.parse(request.responseText)));
+      versions = JSON.parse(request.responseText);
     } catch (e) {
-      show([]);
+      say('The installed versions could not be read.');
+      return;
     }
+    show(Object.keys(versions));
   };
-  request.onerror = function () { show([]); };
+  request.onerror = function () {
+    say('The installed versions could not be read.');
+  };
   request.send();
 })();

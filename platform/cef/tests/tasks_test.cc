@@ -111,15 +111,23 @@ TEST_F(BrowserThreadsTest, BoundValuesReleasedWithTheTask) {
   for (CefThreadId thread : kThreads) {
     SCOPED_TRACE(thread);
     TaskRecord record;
+    // IO and FILE wait until the poster's own copy of the closure is gone, so
+    // that the queued task holds the last reference to the bound value.
+    std::promise<void> posted;
+    std::shared_future<void> posted_future = posted.get_future().share();
+    if (thread != TID_UI) {
+      ASSERT_TRUE(CefPostTask(
+          thread, base::Bind([](std::shared_future<void> wait) { wait.wait(); },
+                             posted_future)));
+    }
     ASSERT_TRUE(CefPostTask(
         thread,
         base::Bind(
             [](CefRefPtr<RecordingTask> task) { task->Execute(); },
             CefRefPtr<RecordingTask>(new RecordingTask(&record, thread)))));
-    // Held while queued (UI runs nothing until its context is iterated).
-    if (thread == TID_UI) {
-      EXPECT_FALSE(record.released);
-    }
+    // Held while queued.
+    EXPECT_FALSE(record.released);
+    posted.set_value();
     Flush(thread);
     EXPECT_TRUE(record.ran);
     EXPECT_TRUE(record.released);

@@ -9,6 +9,7 @@
 
 #include "include/base/cef_logging.h"
 #include "shared/game/GameCallbacks.h"
+#include "shared/game/VersionText.h"
 #include "shared/io/Downloadable.h"
 
 namespace fs = boost::filesystem;
@@ -57,6 +58,9 @@ ClientStarter::ClientStarter(int token,
       preparation(Preparation::kNotStarted),
       starting(false),
       started(false) {
+  // A crash reports the instance's own version.
+  this->callbacks->SetVersionId(this->versionId);
+
   downloads.push_back(std::make_shared<Downloadable>(
       this->client->GetURL(), versionsDir / this->client->path,
       this->client->id + ".jar", this->client->GetSize(),
@@ -123,6 +127,17 @@ void ClientStarter::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
 
 void ClientStarter::SetLogListener(CefRefPtr<CefBrowser> browser) {
   callbacks->SetLogListener(browser);
+}
+
+boost::optional<LaunchError> ClientStarter::CheckVersionId(
+    const std::string& id) const {
+  if (VersionText::IsSafePathComponent(id))
+    return boost::none;
+  // A control character or ":" would reach a path: the version is corrupt.
+  return LaunchError(VersionText::HasUnsafePathCharacter(id)
+                         ? LaunchErrors::CORRUPT_VERSION
+                         : LaunchErrors::FAILED_TO_INSTALL_VERSION)
+      .WithFile(versionsDir / id);
 }
 
 void ClientStarter::Fail(LaunchError error) const {

@@ -167,6 +167,9 @@ class ClientStarter : public GameStarter,
   void ReportTimerError(const boost::system::error_code& error,
                         ProgressPhase& phase,
                         const std::string& details) const;
+  // The error for a version id of `installs` that names no single folder
+  // below `versionsDir`, or none.
+  boost::optional<LaunchError> CheckVersionId(const std::string& id) const;
   void Fail(LaunchError error) const;
   void Log(LogEntry::Level level, const std::string& message) const;
   std::function<void(LogEntry)> LogCallback() const;

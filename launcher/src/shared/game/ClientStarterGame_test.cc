@@ -24,18 +24,6 @@ namespace {
 
 namespace fx = tessaline_fixtures;
 
-GameStarter::StartResult AwaitStart(
-    boost::future<GameStarter::StartResult> future) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!future.is_ready() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(milliseconds(2));
-  if (!future.is_ready()) {
-    ADD_FAILURE() << "the start did not end";
-    return GameStarter::StartResult();
-  }
-  return future.get();
-}
-
 class StarterGameTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -49,25 +37,25 @@ class StarterGameTest : public testing::Test {
   }
 
   // The instance as the game controller builds it from the version
-  // description; `natives` replaces the libraries with one natives variant.
-  StarterSpec Spec(const std::string& variant = std::string()) {
+  // description; `variant` replaces the libraries with one natives jar.
+  InstanceSetup Version(const std::string& variant = std::string()) {
     const std::string text = fx::VersionJson(server_.BaseUrl());
     // The parsed value owns what GetDictionary refers to: keep it.
     CefRefPtr<CefValue> parsed = CefParseJSON(text, JSON_PARSER_RFC);
     CefRefPtr<CefDictionaryValue> version = parsed->GetDictionary();
-    StarterSpec spec;
-    spec.token = 0;
-    spec.versionId = version->GetString("id").ToString();
-    spec.mainClass = version->GetString("mainClass").ToString();
-    spec.client = GameFile::Create(
-        spec.versionId,
+    InstanceSetup setup;
+    setup.token = 0;
+    setup.versionId = version->GetString("id").ToString();
+    setup.mainClass = version->GetString("mainClass").ToString();
+    setup.client = GameFile::Create(
+        setup.versionId,
         version->GetDictionary("downloads")->GetDictionary("client"));
-    spec.assetIndex =
+    setup.assetIndex =
         AssetIndex::Create(version->GetString("assets").ToString(),
                            version->GetDictionary("assetIndex"));
     boost::optional<LaunchError> error;
-    spec.loggerConfig = LoggerConfig::Create(version->GetDictionary("logging"),
-                                             "client", error);
+    setup.loggerConfig = LoggerConfig::Create(version->GetDictionary("logging"),
+                                              "client", error);
     EXPECT_FALSE(error);
     CefRefPtr<CefListValue> libraries = version->GetList("libraries");
     if (!variant.empty()) {
@@ -83,11 +71,11 @@ class StarterGameTest : public testing::Test {
           GameLibrary::Create(libraries->GetDictionary(i), error);
       EXPECT_FALSE(error);
       if (library)
-        spec.libraries.push_back(*library);
+        setup.libraries.push_back(*library);
     }
-    spec.installs = {{spec.versionId, text}};
-    spec.javaExecutable = fx::kJava;
-    return spec;
+    setup.installs = {{setup.versionId, text}};
+    setup.javaExecutable = fx::kJava;
+    return setup;
   }
 
   cef_test::ScopedBrowserThreads threads_;
@@ -101,10 +89,11 @@ class StarterGameTest : public testing::Test {
 
 TEST_F(StarterGameTest,
        TheFixtureGameRunsWithItsNativesAndTheyAreRemovedAtTheEnd) {
-  StarterSpec spec = Spec();
-  spec.gameCommandLine = {"--expect-natives", fx::kExpectedNatives,
-                          "--forbid-natives", fx::kForbiddenNatives};
-  std::shared_ptr<ClientStarter> starter = spec.Build(callbacks_, work_.path());
+  InstanceSetup setup = Version();
+  setup.gameCommandLine = {"--expect-natives", fx::kExpectedNatives,
+                           "--forbid-natives", fx::kForbiddenNatives};
+  std::shared_ptr<ClientStarter> starter =
+      setup.Build(callbacks_, work_.path());
   starter->Prepare();
   ASSERT_TRUE(
       WaitForReport(browser_, {"ready", "failed"}, milliseconds(20000)));
@@ -173,7 +162,7 @@ TEST_F(StarterGameTest, NativesJarsThatMustNotBeUnpacked) {
     };
     const auto foldersBefore = folders();
     std::shared_ptr<ClientStarter> starter =
-        Spec(c.variant).Build(callbacks_, work_.path());
+        Version(c.variant).Build(callbacks_, work_.path());
     starter->Prepare();
     ASSERT_TRUE(
         WaitForReport(browser_, {"ready", "failed"}, milliseconds(20000)));
@@ -202,3 +191,34 @@ TEST_F(StarterGameTest, NativesJarsThatMustNotBeUnpacked) {
 }
 
 }  // namespace
+
+TEST_F(StarterGameTest, ACrashReportsTheInstancesOwnVersionAndItsReport) {
+  InstanceSetup setup = Version();
+  const fs::path report = work_.path() / "crash-reports" / "crash-1.txt";
+  setup.gameCommandLine = {"--crash", report.string(), "--exit", "1"};
+  std::shared_ptr<ClientStarter> starter =
+      setup.Build(callbacks_, work_.path());
+  starter->Prepare();
+  ASSERT_TRUE(
+      WaitForReport(browser_, {"ready", "failed"}, milliseconds(20000)));
+  GameStarter::StartResult result = AwaitStart(starter->Start());
+  ASSERT_TRUE(result.first && result.second);
+
+  std::atomic<bool> finished(false);
+  result.first->OnPlaying(
+      result.second, nullptr,
+      [&finished](CefRefPtr<CefDictionaryValue>, bool) { finished = true; });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!finished && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(milliseconds(5));
+  ASSERT_TRUE(finished) << "the game did not end";
+
+  // [token, version id, report path, report text]
+  std::vector<Report> crashed = ReportsOf(browser_, "crashed");
+  ASSERT_EQ(1u, crashed.size());
+  ASSERT_TRUE(crashed[0].args);
+  EXPECT_EQ(setup.versionId, crashed[0].args->GetString(1).ToString());
+  EXPECT_EQ(report.string(), crashed[0].args->GetString(2).ToString());
+  EXPECT_FALSE(crashed[0].args->GetString(3).empty());
+  EXPECT_TRUE(ReportsOf(browser_, "finished").empty());
+}

@@ -1,40 +1,26 @@
 // The last steps of a start: the version files, and the Java process with its
 // command line.
 
+#include <sstream>
 #include <utility>
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
 #include <boost/filesystem/operations.hpp>
-#include <sstream>
 
 #include "include/cef_stream.h"
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/game/ClientStarter.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/game/Process.h"
-#include "shared/game/VersionText.h"
 
 namespace fs = boost::filesystem;
-
-namespace {
-
-std::string Quoted(const fs::path& path) {
-  std::ostringstream out;
-  out << path;
-  return out.str();
-}
-
-}  // namespace
 
 bool ClientStarter::InstallVersion() {
   for (const auto& entry : installs) {
     const std::string& id = entry.first;
-    if (!VersionText::IsSafePathComponent(id)) {
-      Fail(LaunchError(VersionText::HasUnsafePathCharacter(id)
-                           ? LaunchErrors::CORRUPT_VERSION
-                           : LaunchErrors::FAILED_TO_INSTALL_VERSION)
-               .WithFile(versionsDir / id));
+    if (boost::optional<LaunchError> error = CheckVersionId(id)) {
+      Fail(*error);
       return false;
     }
     fs::path target = versionsDir / id / (id + ".json");
@@ -85,7 +71,9 @@ bool ClientStarter::InstallVersion() {
                .WithError(ec));
       return false;
     }
-    Log(LogEntry::LEVEL_INFO, "Installed " + id + " to " + Quoted(target));
+    std::ostringstream line;
+    line << "Installed " << id << " to " << target;
+    Log(LogEntry::LEVEL_INFO, line.str());
   }
   return true;
 }

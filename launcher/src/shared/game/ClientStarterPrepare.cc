@@ -15,7 +15,6 @@
 #include "shared/LauncherSettings.h"
 #include "shared/game/ClientStarter.h"
 #include "shared/game/GameCallbacks.h"
-#include "shared/game/VersionText.h"
 #include "shared/io/Downloadable.h"
 #include "shared/io/SHA1.h"
 
@@ -201,6 +200,10 @@ std::vector<LaunchError> ClientStarter::CheckDownloads(
                          .WithFile(download->target)
                          .WithURL(download->url)
                          .WithDetails(e.what());
+      } catch (...) {
+        results[i] = LaunchError(LaunchErrors::CANT_ACCESS_FILE)
+                         .WithFile(download->target)
+                         .WithURL(download->url);
       }
     }
   };
@@ -234,13 +237,8 @@ bool ClientStarter::CheckInstallation() {
   pending.swap(installs);
   for (auto& entry : pending) {
     const std::string& id = entry.first;
-    if (!VersionText::IsSafePathComponent(id)) {
-      // A name that is no single folder below the versions folder, or that
-      // would carry a control character or ":" into a path.
-      Fail(LaunchError(VersionText::HasUnsafePathCharacter(id)
-                           ? LaunchErrors::CORRUPT_VERSION
-                           : LaunchErrors::FAILED_TO_INSTALL_VERSION)
-               .WithFile(versionsDir / id));
+    if (boost::optional<LaunchError> error = CheckVersionId(id)) {
+      Fail(*error);
       return false;
     }
     fs::path file = versionsDir / id / (id + ".json");

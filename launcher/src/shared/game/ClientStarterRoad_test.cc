@@ -30,18 +30,6 @@ std::string Body(size_t size, int seed) {
   return body;
 }
 
-GameStarter::StartResult AwaitStart(
-    boost::future<GameStarter::StartResult> future) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!future.is_ready() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(milliseconds(2));
-  if (!future.is_ready()) {
-    ADD_FAILURE() << "the start did not end";
-    return GameStarter::StartResult();
-  }
-  return future.get();
-}
-
 // The progress dictionaries of one status, in order.
 std::vector<CefRefPtr<CefDictionaryValue>> Progress(
     const CefRefPtr<cef_test::RecordingBrowser>& browser,
@@ -82,15 +70,15 @@ class StarterRoadTest : public testing::Test {
 
   // A version "1.0": client jar, a plain library present on disk, a missing
   // large library, a missing natives jar, an asset present and one missing.
-  StarterSpec Spec() {
-    StarterSpec spec;
+  InstanceSetup Version() {
+    InstanceSetup setup;
     CefRefPtr<CefDictionaryValue> client = CefDictionaryValue::Create();
     client->SetString("url", Serve("/client.jar", client_));
     client->SetInt("size", static_cast<int>(client_.size()));
     client->SetString("sha1", SHA1::from_string(client_));
-    spec.client = GameFile::Create("1.0", client);
+    setup.client = GameFile::Create("1.0", client);
 
-    spec.libraries = {
+    setup.libraries = {
         Library("lib/plain.jar", false, {}, plain_.size(),
                 Serve("/lib/plain.jar", plain_)),
         Library("lib/big.jar", false, {}, big_.size(),
@@ -120,17 +108,17 @@ class StarterRoadTest : public testing::Test {
     index->SetString("url", Serve("/index.json", document));
     index->SetString("sha1", SHA1::from_string(document));
     index->SetInt("size", static_cast<int>(document.size()));
-    spec.assetIndex = AssetIndex::Create("idx", index);
+    setup.assetIndex = AssetIndex::Create("idx", index);
     assetsPresent_ = present.size();
     assetsMissing_ = missing.size();
 
-    spec.installs = {{"1.0", "{\"id\":\"1.0\"}"}};
-    return spec;
+    setup.installs = {{"1.0", "{\"id\":\"1.0\"}"}};
+    return setup;
   }
 
-  std::shared_ptr<ClientStarter> Prepared(const StarterSpec& spec) {
+  std::shared_ptr<ClientStarter> Prepared(const InstanceSetup& setup) {
     std::shared_ptr<ClientStarter> starter =
-        spec.Build(callbacks_, work_.path());
+        setup.Build(callbacks_, work_.path());
     starter->Prepare();
     EXPECT_TRUE(
         WaitForReport(browser_, {"ready", "failed"}, milliseconds(20000)));
@@ -153,7 +141,7 @@ class StarterRoadTest : public testing::Test {
 };
 
 TEST_F(StarterRoadTest, PrepareThenStartFetchesExtractsAndInstalls) {
-  std::shared_ptr<ClientStarter> starter = Prepared(Spec());
+  std::shared_ptr<ClientStarter> starter = Prepared(Version());
   std::vector<Report> ready = ReportsOf(browser_, "ready");
   ASSERT_EQ(1u, ready.size()) << AllErrorIds(browser_).size();
   const unsigned long long present = plain_.size() + assetsPresent_;
@@ -217,7 +205,7 @@ TEST_F(StarterRoadTest, PrepareThenStartFetchesExtractsAndInstalls) {
 
 TEST_F(StarterRoadTest, ProgressComesEveryFifthOfASecondWhileAFileStalls) {
   server_.SetStallInBody("/lib/big.jar", 50000, milliseconds(1200));
-  std::shared_ptr<ClientStarter> starter = Prepared(Spec());
+  std::shared_ptr<ClientStarter> starter = Prepared(Version());
   ASSERT_EQ(1u, ReportsOf(browser_, "ready").size());
   auto begin = std::chrono::steady_clock::now();
   GameStarter::StartResult result = AwaitStart(starter->Start());
@@ -245,14 +233,14 @@ TEST_F(StarterRoadTest, ProgressComesEveryFifthOfASecondWhileAFileStalls) {
 }
 
 TEST_F(StarterRoadTest, AFailingDownloadReportsOnceAndStartsNothing) {
-  StarterSpec spec = Spec();
+  InstanceSetup setup = Version();
   // Client, plain (present), big, then three more: the third download of
   // five fails.
-  spec.libraries.insert(
-      spec.libraries.begin() + 2,
+  setup.libraries.insert(
+      setup.libraries.begin() + 2,
       Library("lib/broken.jar", false, {}, 10, server_.Url("/lib/broken.jar")));
   server_.SetStatus("/lib/broken.jar", 404, "gone");
-  std::shared_ptr<ClientStarter> starter = Prepared(spec);
+  std::shared_ptr<ClientStarter> starter = Prepared(setup);
   ASSERT_EQ(1u, ReportsOf(browser_, "ready").size());
   GameStarter::StartResult result = AwaitStart(starter->Start());
   EXPECT_FALSE(result.first || result.second);
@@ -270,7 +258,7 @@ TEST_F(StarterRoadTest, AFailingDownloadReportsOnceAndStartsNothing) {
 
 TEST_F(StarterRoadTest, AFailedStartRemovesItsNativesAndATryAgainCountsAfresh) {
   natives_ = ZipBytes({{"liblwjgl.so", "payload", true}});
-  std::shared_ptr<ClientStarter> starter = Prepared(Spec());
+  std::shared_ptr<ClientStarter> starter = Prepared(Version());
   ASSERT_EQ(1u, ReportsOf(browser_, "ready").size());
   GameStarter::StartResult result = AwaitStart(starter->Start());
   EXPECT_FALSE(result.first);
@@ -307,7 +295,7 @@ TEST_F(StarterRoadTest, AFailedStartRemovesItsNativesAndATryAgainCountsAfresh) {
 
 TEST_F(StarterRoadTest, AStartWaitsForThePreparation) {
   std::shared_ptr<ClientStarter> starter =
-      Spec().Build(callbacks_, work_.path());
+      Version().Build(callbacks_, work_.path());
   server_.SetStallBeforeHeaders("/index.json", milliseconds(300));
   starter->Prepare();
   GameStarter::StartResult result = AwaitStart(starter->Start());
@@ -350,7 +338,7 @@ TEST_F(StarterRoadTest, PreparationFailures) {
     fs::remove_all(Work("assets"));
     fs::remove_all(Work("libraries"));
     fs::remove_all(Work("versions"));
-    StarterSpec spec = Spec();
+    InstanceSetup setup = Version();
     server_.ClearBehaviour("/index.json");
     if (c.indexGone)
       server_.SetStatus("/index.json", 404, "gone");
@@ -361,7 +349,7 @@ TEST_F(StarterRoadTest, PreparationFailures) {
       fs::create_directories(Work("libraries/lib/natives.jar"));
     }
     WriteFile(Work("versions/1.0/1.0.json"), "old");
-    std::shared_ptr<ClientStarter> starter = Prepared(spec);
+    std::shared_ptr<ClientStarter> starter = Prepared(setup);
     // Let the worker finish: every report has arrived once it has ended.
     std::this_thread::sleep_for(milliseconds(100));
 
@@ -385,13 +373,13 @@ TEST_F(StarterRoadTest, PreparationFailures) {
 }
 
 TEST_F(StarterRoadTest, EverythingPresentNeedsNoDownload) {
-  StarterSpec spec = Spec();
-  std::shared_ptr<ClientStarter> first = Prepared(spec);
+  InstanceSetup setup = Version();
+  std::shared_ptr<ClientStarter> first = Prepared(setup);
   ASSERT_TRUE(AwaitStart(first->Start()).first);
   const int indexRequests = server_.RequestCount("/index.json");
   browser_->ClearMessages();
 
-  std::shared_ptr<ClientStarter> second = Prepared(spec);
+  std::shared_ptr<ClientStarter> second = Prepared(setup);
   std::vector<Report> ready = ReportsOf(browser_, "ready");
   ASSERT_EQ(1u, ready.size());
   EXPECT_EQ(ready[0].args->GetString(1).ToString(),
@@ -405,10 +393,6 @@ TEST_F(StarterRoadTest, EverythingPresentNeedsNoDownload) {
   EXPECT_FALSE(Progress(browser_, "extracting").empty());
   EXPECT_NE(first->GetNativesDir(), second->GetNativesDir());
 }
-
-}  // namespace
-
-namespace {
 
 size_t ThreadCount() {
   return std::distance(fs::directory_iterator("/proc/self/task"),
@@ -430,15 +414,16 @@ TEST_F(StarterRoadTest, ManyFilesAreCheckedByABoundedPool) {
     bytes += asset.size();
   }
   document += "}}";
-  StarterSpec spec;
+  InstanceSetup setup;
   CefRefPtr<CefDictionaryValue> index = CefDictionaryValue::Create();
   index->SetString("url", Serve("/many.json", document));
-  spec.assetIndex = AssetIndex::Create("many", index);
+  setup.assetIndex = AssetIndex::Create("many", index);
   WriteFile(Work("versions/1.0/1.0.jar"), "jar");
 
   const size_t before = ThreadCount();
   size_t most = before;
-  std::shared_ptr<ClientStarter> starter = spec.Build(callbacks_, work_.path());
+  std::shared_ptr<ClientStarter> starter =
+      setup.Build(callbacks_, work_.path());
   starter->Prepare();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!WaitForReport(browser_, {"ready", "failed"}, milliseconds(0)) &&
@@ -451,6 +436,17 @@ TEST_F(StarterRoadTest, ManyFilesAreCheckedByABoundedPool) {
   EXPECT_EQ(std::to_string(bytes + 3), ready[0].args->GetString(1).ToString());
   EXPECT_EQ(std::to_string(bytes), ready[0].args->GetString(2).ToString());
   EXPECT_LE(most - before, 66u);
+}
+
+TEST_F(StarterRoadTest, AWrongLocalIndexIsReplacedOnlyByAGoodCopy) {
+  InstanceSetup setup = Version();
+  WriteFile(Work("assets/indexes/idx.json"), "{\"objects\":{}}");
+  std::shared_ptr<ClientStarter> starter = Prepared(setup);
+  ASSERT_EQ(1u, ReportsOf(browser_, "ready").size());
+  EXPECT_EQ(1, server_.RequestCount("/index.json"));
+  // The served document, with its two objects, replaced the local one.
+  EXPECT_NE("{\"objects\":{}}", ReadFile(Work("assets/indexes/idx.json")));
+  EXPECT_EQ(4u, starter->GetDownloads().size());
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ GameStarter::StartResult ClientStarter::RunStart() {
                .WithDetails(std::string("Starting the game instance: ") +
                             e.what()));
       result = StartResult();
+    } catch (...) {
+      Fail(LaunchError(LaunchErrors::INTERNAL_ERROR)
+               .WithDetails("Starting the game instance"));
+      result = StartResult();
     }
   }
   if (!result.first || !result.second) {

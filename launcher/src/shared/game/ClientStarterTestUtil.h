@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
 #include "include/test/cef_test_recording_browser.h"
@@ -132,7 +133,7 @@ inline std::string ZipBytes(const std::vector<ZipEntry>& entries) {
 
 // What one instance is built from; the defaults make a version "1.0" with
 // a client jar, no libraries and an empty asset index.
-struct StarterSpec {
+struct InstanceSetup {
   int token = 7;
   std::string versionId = "1.0";
   CefRefPtr<GameFile> client;
@@ -232,6 +233,20 @@ inline bool WaitForReport(const CefRefPtr<cef_test::RecordingBrowser>& browser,
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   } while (std::chrono::steady_clock::now() < deadline);
   return false;
+}
+
+// The start's result once its future is ready; the empty pair and a test
+// failure when it takes longer than 30 s.
+inline GameStarter::StartResult AwaitStart(
+    boost::future<GameStarter::StartResult> future) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!future.is_ready() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (!future.is_ready()) {
+    ADD_FAILURE() << "the start did not end";
+    return GameStarter::StartResult();
+  }
+  return future.get();
 }
 
 }  // namespace starter_test

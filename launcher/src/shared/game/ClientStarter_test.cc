@@ -19,8 +19,8 @@ namespace {
 
 class ClientStarterTest : public testing::Test {
  protected:
-  std::shared_ptr<ClientStarter> Build(const StarterSpec& spec) {
-    return spec.Build(callbacks_, work_.path());
+  std::shared_ptr<ClientStarter> Build(const InstanceSetup& setup) {
+    return setup.Build(callbacks_, work_.path());
   }
   std::vector<std::string> Ids() { return AllErrorIds(browser_); }
 
@@ -51,16 +51,16 @@ TEST_F(ClientStarterTest, DownloadListNativesAndClassPath) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StarterSpec spec;
+    InstanceSetup setup;
     const char* names[] = {"a/a.jar", "b/b.jar", "c/c.jar"};
     for (size_t i = 0; i < c.extract.size(); ++i)
-      spec.libraries.push_back(Library(names[i], c.extract[i]));
+      setup.libraries.push_back(Library(names[i], c.extract[i]));
     if (c.logging) {
-      spec.loggerConfig = std::make_shared<LoggerConfig>(
+      setup.loggerConfig = std::make_shared<LoggerConfig>(
           "log.xml", "log.xml", 10, "http://127.0.0.1:9/log.xml", boost::none,
           "-Dlog=${path}");
     }
-    std::shared_ptr<ClientStarter> starter = Build(spec);
+    std::shared_ptr<ClientStarter> starter = Build(setup);
 
     std::vector<std::string> targets;
     for (const auto& download : starter->GetDownloads())
@@ -111,27 +111,27 @@ TEST_F(ClientStarterTest, JavaCommandLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StarterSpec spec;
-    spec.javaArgs = c.javaArgs;
-    spec.gameCommandLine = {"--demo"};
+    InstanceSetup setup;
+    setup.javaArgs = c.javaArgs;
+    setup.gameCommandLine = {"--demo"};
     if (c.logging) {
-      spec.loggerConfig = std::make_shared<LoggerConfig>(
+      setup.loggerConfig = std::make_shared<LoggerConfig>(
           "log.xml", "log.xml", 10, "http://127.0.0.1:9/log.xml", boost::none,
           "-Dlog=${path}");
     }
     if (c.library)
-      spec.libraries.push_back(Library("l/l.jar"));
+      setup.libraries.push_back(Library("l/l.jar"));
     // The dock icon is in the index, yet this platform's Java runtime takes
     // no dock arguments, so none appear.
-    spec.assetIndex = AssetIndex::Create("index", nullptr);
-    spec.assetIndex->objects.push_back(std::make_shared<AssetObject>(
+    setup.assetIndex = AssetIndex::Create("index", nullptr);
+    setup.assetIndex->objects.push_back(std::make_shared<AssetObject>(
         std::string(40, 'a'), "icons/tessaline.icns", 5));
-    EXPECT_EQ(c.expected, Build(spec)->BuildArguments());
+    EXPECT_EQ(c.expected, Build(setup)->BuildArguments());
   }
 }
 
 TEST_F(ClientStarterTest, NativesFolderIsPrivateAndNewForEveryStart) {
-  std::shared_ptr<ClientStarter> starter = Build(StarterSpec());
+  std::shared_ptr<ClientStarter> starter = Build(InstanceSetup());
   auto first = std::make_shared<fs::path>();
   auto second = std::make_shared<fs::path>();
   ASSERT_FALSE(starter->CreateTempDir(first));
@@ -235,14 +235,14 @@ TEST_F(ClientStarterTest, ExtractLibraryCases) {
     const fs::path jar = work_.path() / "libraries" / path;
     if (!c.bytes.empty())
       WriteFile(jar, c.bytes);
-    StarterSpec spec;
-    spec.libraries.push_back(Library(path, true, c.exclude));
-    std::shared_ptr<ClientStarter> starter = Build(spec);
+    InstanceSetup setup;
+    setup.libraries.push_back(Library(path, true, c.exclude));
+    std::shared_ptr<ClientStarter> starter = Build(setup);
     auto dest = std::make_shared<fs::path>();
     ASSERT_FALSE(starter->CreateTempDir(dest));
 
     boost::optional<LaunchError> error =
-        starter->ExtractLibrary(spec.libraries.front(), *dest);
+        starter->ExtractLibrary(setup.libraries.front(), *dest);
     if (c.id.empty()) {
       EXPECT_FALSE(error) << error->id;
     } else {
@@ -271,11 +271,11 @@ TEST_F(ClientStarterTest, CheckInstallationKeepsWhatMustBeWritten) {
   const fs::path versions = work_.path() / "versions";
   WriteFile(versions / "same/same.json", "{\"id\":\"same\"}");
   WriteFile(versions / "old/old.json", "{\"id\":\"old-text\"}");
-  StarterSpec spec;
-  spec.installs = {{"missing", "{\"id\":\"missing\"}"},
-                   {"same", "{\"id\":\"same\"}"},
-                   {"old", "{\"id\":\"old\"}"}};
-  std::shared_ptr<ClientStarter> starter = Build(spec);
+  InstanceSetup setup;
+  setup.installs = {{"missing", "{\"id\":\"missing\"}"},
+                    {"same", "{\"id\":\"same\"}"},
+                    {"old", "{\"id\":\"old\"}"}};
+  std::shared_ptr<ClientStarter> starter = Build(setup);
   ASSERT_TRUE(starter->CheckInstallation());
   std::map<std::string, std::string> expected = {
       {"missing", "{\"id\":\"missing\"}"}, {"old", "{\"id\":\"old\"}"}};
@@ -322,10 +322,10 @@ TEST_F(ClientStarterTest, VersionFileFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     browser_->ClearMessages();
-    StarterSpec spec;
+    InstanceSetup setup;
     // "zzz" sorts after every case: a failure ends the step before it.
-    spec.installs = {{c.id, "{}"}, {"zzz", "{}"}};
-    std::shared_ptr<ClientStarter> starter = Build(spec);
+    setup.installs = {{c.id, "{}"}, {"zzz", "{}"}};
+    std::shared_ptr<ClientStarter> starter = Build(setup);
     if (c.inCheck) {
       EXPECT_FALSE(starter->CheckInstallation());
     } else {
@@ -368,9 +368,9 @@ TEST_F(ClientStarterTest, StartGameChecksTheJarAndTheJava) {
       fs::create_directories(jar);
     if (c.writeJar)
       WriteFile(jar, "jar");
-    StarterSpec spec;
-    spec.javaExecutable = c.java;
-    GameStarter::StartResult result = Build(spec)->StartGame();
+    InstanceSetup setup;
+    setup.javaExecutable = c.java;
+    GameStarter::StartResult result = Build(setup)->StartGame();
     if (c.error.empty()) {
       EXPECT_EQ(callbacks_, result.first);
       ASSERT_TRUE(result.second);

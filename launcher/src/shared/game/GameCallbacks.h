@@ -68,8 +68,8 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // Releases the members; stops nothing, calls nothing, removes nothing.
   ~GameCallbacks();
 
-  // The id of the instance's version, reported with a crash. The game
-  // controller sets it when it adds the instance.
+  // The id of the instance's version, reported with a crash. The client
+  // starter sets it when it is built.
   void SetVersionId(std::string versionId);
 
   // Reports. Each is sent from the calling thread; a report made while the

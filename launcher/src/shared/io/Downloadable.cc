@@ -76,7 +76,8 @@ Downloadable::Downloadable(
       target(std::move(target)),
       displayName(std::move(displayName)),
       expectedHash(std::move(expectedHash)),
-      checkHash(checkHash) {
+      checkHash(checkHash),
+      givenSize_(expectedSize) {
   this->expectedSize = expectedSize;
 }
 
@@ -88,7 +89,9 @@ Downloadable::Downloadable(const Downloadable& other)
       expectedSize(other.expectedSize),
       received(other.received),
       expectedHash(other.expectedHash),
-      checkHash(other.checkHash) {}
+      checkHash(other.checkHash),
+      keepUntilReplaced(other.keepUntilReplaced),
+      givenSize_(other.givenSize_) {}
 
 Downloadable& Downloadable::operator=(const Downloadable& other) {
   state = other.state.load();
@@ -99,6 +102,8 @@ Downloadable& Downloadable::operator=(const Downloadable& other) {
   received = other.received;
   expectedHash = other.expectedHash;
   checkHash = other.checkHash;
+  keepUntilReplaced = other.keepUntilReplaced;
+  givenSize_ = other.givenSize_;
   return *this;
 }
 
@@ -204,6 +209,12 @@ boost::optional<LaunchError> Downloadable::Prepare(
 boost::optional<LaunchError> Downloadable::DeleteLocalFile(
     const std::function<void(LogEntry)>& log,
     const std::string& details) {
+  if (keepUntilReplaced) {
+    log(LogEntry(LogEntry::LEVEL_INFO, "Keeping Local file " + target.string() +
+                                           " until a download replaces it"));
+    received = boost::none;  // none of its bytes count
+    return boost::none;
+  }
   boost::system::error_code ec;
   fs::remove(target, ec);
   if (ec) {
@@ -228,8 +239,8 @@ boost::future<boost::optional<LaunchError>> Downloadable::Download(
   boost::future<boost::optional<LaunchError>> future = outcome->GetFuture();
 
   // What the file must match before it replaces the target: the size and
-  // hash as given, before progress makes the size follow the server.
-  boost::optional<unsigned long long> wantedSize = expectedSize.Load();
+  // hash as given, not the totals that answers reported since.
+  boost::optional<unsigned long long> wantedSize = givenSize_;
   boost::optional<std::string> wantedHash;
   if (checkHash || (expectedHash.valid() && expectedHash.is_ready()))
     wantedHash = UsableHash(log);

@@ -121,8 +121,16 @@ class Downloadable {
   boost::shared_future<boost::optional<std::string>> expectedHash;
   // True: a local file is judged by its SHA-1 when one is given.
   bool checkHash;
+  // True: Prepare leaves a wrong local file where it is, so that a failed
+  // download loses nothing; the download's rename replaces it. For files
+  // that are worth more than nothing while wrong, as an asset index.
+  bool keepUntilReplaced = false;
 
  private:
+  // The size as the description gives it: what a download must deliver,
+  // whatever totals earlier answers reported into `expectedSize`.
+  boost::optional<unsigned long long> givenSize_;
+
   // The usable expected hash, waited for; logs an unusable one at WARN.
   boost::optional<std::string> UsableHash(
       const std::function<void(LogEntry)>& log) const;

@@ -146,6 +146,35 @@ TEST_F(DownloadTest, AWrongFileIsDeletedAndFetchedWithTheRightCounts) {
   EXPECT_EQ(2, server_.RequestCount("/obj"));
 }
 
+// An asset index that is wrong stays until its download has succeeded: a
+// failed fetch loses nothing, a good one replaces it.
+TEST_F(DownloadTest, AKeptFileIsReplacedOnlyBySuccess) {
+  const std::string body = "{\"objects\":{}}";
+  server_.AddFile("/index.json", body);
+  server_.SetStatus("/index.json", 503, "busy");
+  fs::path target = work_ / "assets" / "indexes" / "1.9.json";
+  fs::create_directories(target.parent_path());
+  WriteFile(target, "{\"objects\":{\"old\":1}}");
+  Downloadable d(server_.Url("/index.json"), target, "1.9.json", body.size(),
+                 Hash(SHA1::from_string(body)), true);
+  d.keepUntilReplaced = true;
+  EXPECT_FALSE(d.Prepare(Log()));
+  EXPECT_EQ(DownloadableState::CHECKING, d.state);
+  EXPECT_FALSE(d.received);
+  EXPECT_EQ(
+      "Keeping Local file " + target.string() + " until a download replaces it",
+      LogLines().back().message);
+  EXPECT_TRUE(Await(d.Download(Log())));
+  EXPECT_EQ("{\"objects\":{\"old\":1}}", ReadFile(target));
+
+  server_.ClearBehaviour("/index.json");
+  boost::optional<LaunchError> error = Await(d.Download(Log()));
+  EXPECT_FALSE(error) << error->id << ": " << error->details.value_or("");
+  EXPECT_EQ(body, ReadFile(target));
+  EXPECT_FALSE(d.Prepare(Log()));
+  EXPECT_EQ(DownloadableState::READY, d.state);
+}
+
 TEST_F(DownloadTest, AnswersThatStillLandWhole) {
   const std::string body = Body(20000);
   const std::string hash = SHA1::from_string(body);

@@ -1,5 +1,6 @@
 #include "shared/ui/LocalVersionProvider.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <utility>

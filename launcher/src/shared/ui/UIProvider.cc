@@ -43,25 +43,27 @@ boost::optional<fs::path> UIProvider::ResolveDestinationBelow(
   boost::system::error_code error;
   if (destination.empty())
     return boost::none;
-  const fs::path absolute = fs::absolute(destination);
+  // Relative to the process's folder, as the write itself would be; the
+  // forms with an error code, so that nothing here throws.
+  const fs::path base = fs::current_path(error);
+  if (error)
+    return boost::none;
+  const fs::path absolute = fs::absolute(destination, base);
   const fs::path name = absolute.filename();
   if (name.empty() || name == "." || name == "..")
     return boost::none;
 
-  fs::path target;
-  const fs::path folder = fs::canonical(absolute.parent_path(), error);
-  if (error) {
-    // The folder does not exist (the write then fails on its own); nothing
-    // on the way can be a link, so the lexical form is the one to check.
-    target = absolute.lexically_normal();
-  } else {
-    target = folder / name;
-    const fs::file_status link = fs::symlink_status(target, error);
-    if (!error && fs::is_symlink(link)) {
-      target = fs::canonical(target, error);
-      if (error)
-        return boost::none;  // a link to nothing
-    }
+  // The existing part of the folder with its links resolved, the missing
+  // rest (where the write fails on its own) taken lexically.
+  const fs::path folder = fs::weakly_canonical(absolute.parent_path(), error);
+  if (error)
+    return boost::none;
+  fs::path target = folder / name;
+  const fs::file_status link = fs::symlink_status(target, error);
+  if (!error && fs::is_symlink(link)) {
+    target = fs::canonical(target, error);
+    if (error)
+      return boost::none;  // a link to nothing
   }
 
   for (const fs::path& root : roots) {

@@ -71,6 +71,7 @@ TEST_F(DestinationTest, OnlyPlacesBelowTheRootsAreAllowed) {
       {work_ / "sub" / ".." / ".." / "outside" / "a.txt", ""},
       {work_ / "missing" / ".." / ".." / "outside" / "a.txt", ""},
       {work_ / "out-link" / "a.txt", ""},
+      {work_ / "out-link" / "missing" / "a.txt", ""},
       {work_ / "secret-link", ""},
       {work_ / "dangling", ""},
       {work_ / "dangling-in", ""},
