@@ -113,9 +113,6 @@ void GameController::AddGameInstance(
       installed[key.ToString()] = installs->GetString(key).ToString();
   }
 
-  // A crash is reported with the instance's own version id.
-  callbacks->SetVersionId(versionId);
-
   // 12. to 15.
   std::shared_ptr<GameStarter> starter = std::make_shared<ClientStarter>(
       nextToken, callbacks, versionId,
