@@ -207,8 +207,14 @@ TEST(LauncherHostTest, MissingEntryShowsTheLoadErrorPage) {
     EXPECT_NE(text.find(" (-"), std::string::npos) << text;
     EXPECT_NE(text.find(").\""), std::string::npos) << text;
     EXPECT_EQ(Evaluate(browser, "document.body.bgColor"), "\"white\"");
-    // The error page shows under the failed address.
+    // The error page shows under the failed address, which is of the
+    // launcher's own origin; a page of another origin is not.
     EXPECT_EQ(Evaluate(browser, "location.href"), "\"" + missing + "\"");
+    EXPECT_TRUE(ClientHandler::IsLauncherPage(browser));
+    browser->GetMainFrame()->LoadURL("about:blank");
+    EXPECT_TRUE(cef_test::WaitUntil(
+        [&]() { return StateOf(browser).url == "about:blank"; }, kWait));
+    EXPECT_FALSE(ClientHandler::IsLauncherPage(browser));
     CloseAllAsUser();
   };
   run.after = [](int result) { EXPECT_EQ(result, 0); };

@@ -151,10 +151,24 @@ CefRefPtr<CefRequestHandler> ClientHandler::GetRequestHandler() {
   return this;
 }
 
+// static
+bool ClientHandler::IsLauncherPage(CefRefPtr<CefBrowser> browser) {
+  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
+  if (!frame)
+    return false;
+  const std::string url = frame->GetURL().ToString();
+  const std::string origin = std::string(kLauncherOrigin) + "/";
+  return url.compare(0, origin.size(), origin) == 0;
+}
+
 bool ClientHandler::OnProcessMessageReceived(
-    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefBrowser> browser,
     CefProcessId /*source_process*/,
     CefRefPtr<CefProcessMessage> /*message*/) {
+  CEF_REQUIRE_UI_THREAD();
+  // Only the launcher's own pages may ask anything of the browser process.
+  if (!IsLauncherPage(browser))
+    return false;
   return false;
 }
 

@@ -77,8 +77,12 @@ class ClientHandler : public virtual CefClient,
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override;
   CefRefPtr<CefLoadHandler> GetLoadHandler() override;
   CefRefPtr<CefRequestHandler> GetRequestHandler() override;
-  // Requests of the page are not dispatched yet: every message is left
-  // unhandled (false).
+  // True when `browser`'s main frame shows a page of the launcher's own
+  // origin ("orvanti://launcher/"); only such pages may send requests.
+  static bool IsLauncherPage(CefRefPtr<CefBrowser> browser);
+
+  // Requests from a browser that is no launcher page are ignored. Requests
+  // are not dispatched yet: every message is left unhandled (false).
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
                                 CefProcessId source_process,
                                 CefRefPtr<CefProcessMessage> message) override;
