@@ -6,12 +6,30 @@
 #include "src/dialog_file.h"
 #include "src/frame_impl.h"
 #include "src/gtk_util.h"
+#include "src/origin_whitelist.h"
+#include "src/scheme_registry.h"
 #include "src/test_controls_state.h"
+#include "src/url_canon.h"
 
 namespace {
 
 const int kDefaultWidth = 800;
 const int kDefaultHeight = 600;
+
+// Re-applies the rules to every live view. The list may change on any
+// thread; the views are touched on UI only.
+void ApplyCrossOriginRulesToAllBrowsers() {
+  auto apply = []() {
+    for (const CefRefPtr<CefBrowserHostImpl>& browser :
+         cef_internal::AllBrowsers()) {
+      browser->ApplyCrossOriginRules();
+    }
+  };
+  if (cef_internal::IsMainThread())
+    apply();
+  else
+    cef_internal::RunLaterOnMainLoop(apply);
+}
 
 }  // namespace
 
@@ -24,6 +42,12 @@ CefRefPtr<CefBrowserHostImpl> CefBrowserHostImpl::Create(
     bool is_popup) {
   CefRefPtr<CefBrowserHostImpl> browser =
       new CefBrowserHostImpl(client, is_popup);
+  static bool observing_cross_origin_rules = false;
+  if (!observing_cross_origin_rules) {
+    observing_cross_origin_rules = true;
+    cef_internal::SetCrossOriginWhitelistObserver(
+        ApplyCrossOriginRulesToAllBrowsers);
+  }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(
@@ -209,6 +233,30 @@ void CefBrowserHostImpl::LoadAlternateHtml(const std::string& html,
   // A document of its own at `url` (location.href is `url`), rather than
   // the engine's alternate content, which pages see as about:blank.
   webkit_web_view_load_html(web_view_, html.c_str(), url.c_str());
+}
+
+void CefBrowserHostImpl::ApplyCrossOriginRules() {
+  if (!web_view_)
+    return;
+  const char* uri = webkit_web_view_get_uri(web_view_);
+  // Answers of the standard custom schemes carry the permission themselves,
+  // request by request (webkit_scheme.cc). The engine's list is kept for the
+  // targets it fetches itself, because a web process that was once given a
+  // pattern keeps honouring it for every page it hosts, even after the list
+  // is replaced.
+  std::vector<std::string> patterns =
+      cef_internal::GetCrossOriginAllowPatterns(uri ? uri : "");
+  std::vector<const gchar*> list;
+  for (const std::string& pattern : patterns) {
+    if (!cef_internal::IsStandardCustomScheme(
+            cef_internal::GetUrlScheme(pattern))) {
+      list.push_back(pattern.c_str());
+    }
+  }
+  // No patterns clears the list.
+  list.push_back(nullptr);
+  webkit_web_view_set_cors_allowlist(web_view_,
+                                     list.size() > 1 ? list.data() : nullptr);
 }
 
 bool CefBrowserHostImpl::CanGoBack() {

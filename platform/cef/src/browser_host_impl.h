@@ -59,6 +59,11 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
   // Replaces the document (CefFrame::LoadString), on UI.
   void LoadAlternateHtml(const std::string& html, const std::string& url);
 
+  // Gives the view the cross-origin rules of the committed page's origin
+  // (none: the engine's same-origin policy alone), on UI. Runs at every
+  // main-frame commit and, for every live browser, after the rules change.
+  void ApplyCrossOriginRules();
+
   // CefBrowser methods:
   CefRefPtr<CefBrowserHost> GetHost() override { return this; }
   bool CanGoBack() override;

@@ -46,6 +46,9 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         handler->OnLoadingStateChange(browser.get(), true, back, forward);
       break;
     case WEBKIT_LOAD_COMMITTED:
+      // Before the page's scripts run, so that its first requests already
+      // see the rules of its origin.
+      browser->ApplyCrossOriginRules();
       if (handler)
         handler->OnLoadStart(browser.get(), browser->main_frame().get(),
                              TT_EXPLICIT);

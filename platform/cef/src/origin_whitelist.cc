@@ -82,6 +82,27 @@ std::vector<std::string> GetCrossOriginAllowPatterns(
   return patterns;
 }
 
+bool IsCrossOriginAccessAllowed(const std::string& source_origin,
+                                const std::string& target_url) {
+  const std::string origin = GetUrlOrigin(source_origin);
+  const std::string protocol = GetUrlScheme(target_url);
+  const std::string host = GetUrlHost(target_url);
+  if (origin == "null" || host.empty())
+    return false;
+  for (const CrossOriginWhitelistEntry& entry : GetCrossOriginWhitelist()) {
+    if (entry.source_origin != origin || entry.target_protocol != protocol)
+      continue;
+    if (entry.target_domain.empty() || entry.target_domain == host)
+      return true;
+    const std::string suffix = "." + entry.target_domain;
+    if (entry.allow_target_subdomains && host.size() > suffix.size() &&
+        host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void SetCrossOriginWhitelistObserver(std::function<void()> observer) {
   Whitelist& whitelist = GetWhitelist();
   std::lock_guard<std::mutex> guard(whitelist.lock);

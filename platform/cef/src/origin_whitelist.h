@@ -26,6 +26,11 @@ std::vector<CrossOriginWhitelistEntry> GetCrossOriginWhitelist();
 std::vector<std::string> GetCrossOriginAllowPatterns(
     const std::string& source_origin);
 
+// True when a rule lets pages of `source_origin` read responses from
+// `target_url`, a URL of another origin. Any thread.
+bool IsCrossOriginAccessAllowed(const std::string& source_origin,
+                                const std::string& target_url);
+
 // Called (on the thread that changed the list) after each change; an empty
 // function removes the observer. One observer at a time.
 void SetCrossOriginWhitelistObserver(std::function<void()> observer);

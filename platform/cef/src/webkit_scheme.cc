@@ -10,8 +10,10 @@
 #include "include/base/cef_logging.h"
 #include "src/browser_host_impl.h"
 #include "src/gtk_util.h"
+#include "src/origin_whitelist.h"
 #include "src/resource_loader.h"
 #include "src/scheme_registry.h"
+#include "src/url_canon.h"
 #include "src/webkit_errors.h"
 
 namespace cef_internal {
@@ -51,10 +53,18 @@ void FinishWithError(WebKitURISchemeRequest* request, int error_code) {
 // other end on IO as it arrives. A body that fails part-way ends short.
 // Writes block IO while the socket is full; the engine drains it from the
 // UI loop, which never waits for IO.
+//
+// `request_origin` is the Origin the engine sent ("" for none). A page of
+// another origin may read the answer only when a cross-origin rule of its
+// origin names the answering URL: the answer then carries that origin in
+// Access-Control-Allow-Origin. The rules are read per answer, so a change
+// applies to the next request.
 class SchemeDelegate : public ResourceLoadDelegate {
  public:
-  explicit SchemeDelegate(WebKitURISchemeRequest* request)
-      : request_(new PendingRequest(request)) {}
+  SchemeDelegate(WebKitURISchemeRequest* request,
+                 const std::string& request_origin)
+      : request_(new PendingRequest(request)),
+        request_origin_(request_origin) {}
 
   // ResourceLoadDelegate methods (IO):
   void OnResponseStarted(const std::string& final_url,
@@ -74,9 +84,19 @@ class SchemeDelegate : public ResourceLoadDelegate {
     const int read_fd = fds[0];
     CefRefPtr<PendingRequest> pending = request_;
     std::vector<std::pair<std::string, std::string>> header_list;
-    for (const auto& header : headers)
+    bool has_allow_origin = false;
+    for (const auto& header : headers) {
       header_list.emplace_back(header.first.ToString(),
                                header.second.ToString());
+      has_allow_origin |= g_ascii_strcasecmp(header_list.back().first.c_str(),
+                                             kAllowOrigin) == 0;
+    }
+    // The handler's own header is left as it is.
+    if (!has_allow_origin && !request_origin_.empty() &&
+        GetUrlOrigin(request_origin_) != GetUrlOrigin(final_url) &&
+        IsCrossOriginAccessAllowed(request_origin_, final_url)) {
+      header_list.emplace_back(kAllowOrigin, request_origin_);
+    }
     const bool posted = RunLaterOnMainLoop([=]() {
       GInputStream* stream = g_unix_input_stream_new(read_fd, TRUE);
       WebKitURISchemeResponse* response =
@@ -150,7 +170,10 @@ class SchemeDelegate : public ResourceLoadDelegate {
     write_fd_ = -1;
   }
 
+  static constexpr char kAllowOrigin[] = "Access-Control-Allow-Origin";
+
   CefRefPtr<PendingRequest> request_;
+  const std::string request_origin_;
   int write_fd_ = -1;  // IO only
   bool answered_ = false;
 
@@ -192,8 +215,14 @@ void OnSchemeRequest(WebKitURISchemeRequest* scheme_request, gpointer) {
       browser ? CefRefPtr<CefFrame>(browser->main_frame().get()) : nullptr;
   // Without an IO thread the delegate is released unheard and answers
   // ERR_ABORTED itself.
-  ResourceLoader::Start(handler, browser.get(), frame, request,
-                        new SchemeDelegate(scheme_request));
+  SoupMessageHeaders* soup_headers =
+      webkit_uri_scheme_request_get_http_headers(scheme_request);
+  const char* origin =
+      soup_headers ? soup_message_headers_get_one(soup_headers, "Origin")
+                   : nullptr;
+  ResourceLoader::Start(
+      handler, browser.get(), frame, request,
+      new SchemeDelegate(scheme_request, origin ? origin : ""));
 }
 
 }  // namespace
