@@ -152,10 +152,8 @@ TEST(LauncherHostTest, TitleOfTheWindowFollowsThePage) {
 }
 
 // The page reads "orvanti://versions/installed/" across origins: the second
-// provider answers what the first leaves alone. Disabled until the browser
-// layer applies the cross-origin rules to its views: it records them only,
-// so the page's request from "orvanti://launcher" is refused.
-TEST(LauncherHostTest, DISABLED_PageListsTheInstalledVersions) {
+// provider answers what the first leaves alone.
+TEST(LauncherHostTest, PageListsTheInstalledVersions) {
   TempRun run;
   for (const std::string id : {"1.0", "2.0-pre"}) {
     const std::string folder = run.workDir + "/versions/" + id;
