@@ -8,6 +8,7 @@
 #include "include/cef_scheme.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "shared/game/GameController.h"
 #include "shared/io/Analytics.h"
 #include "shared/ui/LocalVersionProvider.h"
 #include "shared/ui/OrvantiSchemeHandlerFactory.h"
@@ -107,12 +108,15 @@ ClientHandler::ClientHandler(boost::filesystem::path workDir,
                                this->workDir / "versions"),
       50, "installed_versions");
 
+  gameController = std::make_shared<GameController>(this, this->workDir);
+
   analytics = std::make_shared<Analytics>();
 }
 
 ClientHandler::~ClientHandler() {
   g_instance = nullptr;
   analytics.reset();
+  gameController.reset();
   resourceManager = nullptr;
   launcherBrowser = nullptr;
   browserList.clear();
@@ -147,10 +151,24 @@ CefRefPtr<CefRequestHandler> ClientHandler::GetRequestHandler() {
   return this;
 }
 
+// static
+bool ClientHandler::IsLauncherPage(CefRefPtr<CefBrowser> browser) {
+  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
+  if (!frame)
+    return false;
+  const std::string url = frame->GetURL().ToString();
+  const std::string origin = std::string(kLauncherOrigin) + "/";
+  return url.compare(0, origin.size(), origin) == 0;
+}
+
 bool ClientHandler::OnProcessMessageReceived(
-    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefBrowser> browser,
     CefProcessId /*source_process*/,
     CefRefPtr<CefProcessMessage> /*message*/) {
+  CEF_REQUIRE_UI_THREAD();
+  // Only the launcher's own pages may ask anything of the browser process.
+  if (!IsLauncherPage(browser))
+    return false;
   return false;
 }
 
