@@ -10,6 +10,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "shared/game/GameController.h"
 #include "shared/io/Analytics.h"
+#include "shared/io/FileDownloadClient.h"
 #include "shared/ui/LocalVersionProvider.h"
 #include "shared/ui/OrvantiSchemeHandlerFactory.h"
 #include "shared/ui/UIProvider.h"
@@ -108,6 +109,9 @@ ClientHandler::ClientHandler(boost::filesystem::path workDir,
                                this->workDir / "versions"),
       50, "installed_versions");
 
+  // Downloads keep their temporary files in a private folder of the working
+  // directory, on the same file system as their targets.
+  FileDownloadClient::SetTemporaryRoot(this->workDir);
   gameController = std::make_shared<GameController>(this, this->workDir);
 
   analytics = std::make_shared<Analytics>();

@@ -14,6 +14,7 @@
 #include "include/test/cef_test_threads.h"
 #include "shared/game/GameController.h"
 #include "shared/game/GameControllerTestUtil.h"
+#include "shared/io/FileDownloadClient.h"
 
 namespace fs = boost::filesystem;
 
@@ -85,6 +86,13 @@ TEST_F(ClientHandlerTest, IsTheInstanceAndItsOwnHandlers) {
   // Page requests are not dispatched: left unhandled.
   EXPECT_FALSE(
       handler->OnProcessMessageReceived(nullptr, PID_RENDERER, nullptr));
+}
+
+TEST_F(ClientHandlerTest,
+       DownloadsKeepTheirTemporaryFilesInTheWorkingDirectory) {
+  EXPECT_EQ(workDir / ".downloads",
+            FileDownloadClient::TemporaryDirectoryFor(workDir / "libraries" /
+                                                      "org" / "a" / "a.jar"));
 }
 
 TEST_F(ClientHandlerTest, LoadErrorPageEscapesAndShowsTheCode) {
