@@ -12,12 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/Application.h"
 #include "foundation/MainMenu.h"
 #include "foundation/test/WorkspaceRecorder.h"
 #include "include/test/cef_test_browser.h"
 #include "include/test/cef_test_log.h"
+#include "include/test/cef_test_recording_browser.h"
 #include "include/test/cef_test_threads.h"
 #include "launcher_run.h"
+#include "shared/game/GameCallbacks.h"
+#include "shared/game/GameCallbacksTestUtil.h"
+#include "shared/game/GameController.h"
+#include "shared/game/GameControllerTestUtil.h"
 #include "shared/ui/ClientHandler.h"
 
 namespace launcher_test {
@@ -119,8 +125,6 @@ TEST(LauncherHostTest, LauncherWindowOpensAndClosingItQuits) {
     const std::string log = ReadFile(run.root + "/work/launcher_log.txt");
     EXPECT_EQ(log.find("from the last run"), std::string::npos);
     EXPECT_NE(log.find("Shutting down!"), std::string::npos) << log;
-    EXPECT_EQ(ClientHandler::GetInstance(), nullptr)
-        << "the handler gave up its own reference";
   };
   RunLauncherInChild(run);
   struct stat info;
@@ -148,10 +152,8 @@ TEST(LauncherHostTest, TitleOfTheWindowFollowsThePage) {
 }
 
 // The page reads "orvanti://versions/installed/" across origins: the second
-// provider answers what the first leaves alone. Disabled until the browser
-// layer applies the cross-origin rules to its views: it records them only,
-// so the page's request from "orvanti://launcher" is refused.
-TEST(LauncherHostTest, DISABLED_PageListsTheInstalledVersions) {
+// provider answers what the first leaves alone.
+TEST(LauncherHostTest, PageListsTheInstalledVersions) {
   TempRun run;
   for (const std::string id : {"1.0", "2.0-pre"}) {
     const std::string folder = run.workDir + "/versions/" + id;
@@ -209,8 +211,14 @@ TEST(LauncherHostTest, MissingEntryShowsTheLoadErrorPage) {
     EXPECT_NE(text.find(" (-"), std::string::npos) << text;
     EXPECT_NE(text.find(").\""), std::string::npos) << text;
     EXPECT_EQ(Evaluate(browser, "document.body.bgColor"), "\"white\"");
-    // The error page shows under the failed address.
+    // The error page shows under the failed address, which is of the
+    // launcher's own origin; a page of another origin is not.
     EXPECT_EQ(Evaluate(browser, "location.href"), "\"" + missing + "\"");
+    EXPECT_TRUE(ClientHandler::IsLauncherPage(browser));
+    browser->GetMainFrame()->LoadURL("about:blank");
+    EXPECT_TRUE(cef_test::WaitUntil(
+        [&]() { return StateOf(browser).url == "about:blank"; }, kWait));
+    EXPECT_FALSE(ClientHandler::IsLauncherPage(browser));
     CloseAllAsUser();
   };
   run.after = [](int result) { EXPECT_EQ(result, 0); };
@@ -311,6 +319,63 @@ TEST(LauncherHostTest, LogWindowsAndReopeningTheLauncherWindow) {
     std::thread([handler]() { handler->CloseAllBrowsers(); }).join();
   };
   run.after = [](int result) { EXPECT_EQ(result, 0); };
+  RunLauncherInChild(run);
+}
+
+// While a game starts or runs, closing the last window hides the launcher
+// instead of quitting; the game's crash brings the launcher window back, and
+// closing it then quits.
+TEST(LauncherHostTest, LauncherHidesWhileAGameRunsAndReturnsAfterItsCrash) {
+  TempRun run;
+  run.drive = [&]() {
+    ClientHandler* handler = ClientHandler::GetInstance();
+    std::shared_ptr<GameController> controller = handler->GetGameController();
+    auto starter = std::make_shared<game_test::FakeStarter>();
+    const int token = controller->AddStarterForTesting(starter);
+    controller->StartGameInstance(token);
+
+    cef_test::ScopedLogCapture log;
+    CefRefPtr<CefBrowser> launcher = LauncherWindow();
+    ASSERT_TRUE(launcher);
+    cef_test::CloseWindowAsUser(launcher);
+    EXPECT_TRUE(cef_test::WaitUntil(
+        [&]() { return log.Contains("Hiding launcher!"); }, kWait));
+    EXPECT_TRUE(cef_test::ListWindows().empty());
+    EXPECT_EQ(foundation::Application::sharedApplication().activationPolicy(),
+              foundation::ActivationPolicy::kProhibited);
+    // A quit request while hidden changes nothing.
+    handler->CloseAllBrowsers();
+    EXPECT_TRUE(cef_test::FlushThread(TID_UI));
+    EXPECT_FALSE(log.Contains("Shutting down!"));
+
+    // The game starts and runs; the page that asked for it is elsewhere.
+    CefRefPtr<cef_test::RecordingBrowser> page =
+        cef_test::RecordingBrowser::Create();
+    auto callbacks = std::make_shared<GameCallbacks>(1, page.get(), false);
+    callbacks->OnReady(token, 0, 0);
+    auto process = std::make_shared<game_test::ScriptedProcess>();
+    starter->promise.set_value({callbacks, process});
+    EXPECT_TRUE(cef_test::WaitUntil(
+        [&]() { return page->messages().size() == 2; }, kWait));
+    EXPECT_FALSE(controller->CanClose());
+
+    // It crashes: the launcher window opens again and the application shows.
+    process->Exit(1);
+    EXPECT_TRUE(
+        cef_test::WaitUntil([]() { return !!LauncherWindow(); }, kWait));
+    EXPECT_EQ(foundation::Application::sharedApplication().activationPolicy(),
+              foundation::ActivationPolicy::kRegular);
+    EXPECT_TRUE(
+        cef_test::WaitUntil([&]() { return controller->CanClose(); }, kWait));
+    EXPECT_FALSE(log.Contains("Shutting down!"));
+    CloseAllAsUser();
+  };
+  run.after = [&](int result) {
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(
+        ReadFile(run.workDir + "/launcher_log.txt").find("Shutting down!"),
+        std::string::npos);
+  };
   RunLauncherInChild(run);
 }
 

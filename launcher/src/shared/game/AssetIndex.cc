@@ -1,14 +1,12 @@
 #include "shared/game/AssetIndex.h"
 
-#include <cstdio>
-#include <exception>
 #include <unordered_map>
 #include <utility>
 
 #include "include/cef_parser.h"
-#include "include/cef_stream.h"
 #include "shared/LauncherSettings.h"
 #include "shared/game/VersionText.h"
+#include "shared/io/ReadWholeFile.h"
 
 namespace {
 
@@ -25,28 +23,6 @@ boost::optional<std::string> ReadText(const CefRefPtr<CefDictionaryValue>& dict,
   if (!dict->HasKey(key))
     return boost::none;
   return dict->GetString(key).ToString();
-}
-
-// The whole file, sized from its length. The stream opens regular files only
-// and never blocks on opening, so a directory or FIFO fails here instead of
-// being read; a length that cannot be allocated fails too, as Parse never
-// throws.
-bool ReadWholeFile(const boost::filesystem::path& file, std::string& text) {
-  CefRefPtr<CefStreamReader> reader =
-      CefStreamReader::CreateForFile(file.string());
-  if (!reader || reader->Seek(0, SEEK_END) != 0)
-    return false;
-  const int64 length = reader->Tell();
-  if (length < 0 || reader->Seek(0, SEEK_SET) != 0)
-    return false;
-  try {
-    text.resize(static_cast<size_t>(length));
-  } catch (const std::exception&) {  // bad_alloc, length_error
-    return false;
-  }
-  // A file that shrank meanwhile gives what was there.
-  text.resize(length > 0 ? reader->Read(&text[0], 1, text.size()) : 0);
-  return true;
 }
 
 LaunchError Corrupt(const boost::filesystem::path& file, std::string details) {

@@ -51,8 +51,8 @@ class StarterRoadTest : public testing::Test {
     setenv("TESSALINE_ASSETS_URL", server_.Url("/objects/").c_str(), 1);
     FileDownloadClient::SetTemporaryRoot(work_.path());
     natives_ = ZipBytes({{"META-INF/MANIFEST.MF", "manifest"},
-                         {"liblwjgl.so", Body(900, 5)},
-                         {"linux/libglfw.so", Body(300, 6)}});
+                         {"libtlrender.so", Body(900, 5)},
+                         {"linux/libtlwindow.so", Body(300, 6)}});
   }
   void TearDown() override {
     server_.Stop();
@@ -187,8 +187,8 @@ TEST_F(StarterRoadTest, PrepareThenStartFetchesExtractsAndInstalls) {
   EXPECT_EQ("{\"id\":\"1.0\"}", ReadFile(Work("versions/1.0/1.0.json")));
   const fs::path nativesDir = starter->GetNativesDir();
   EXPECT_EQ(ClientStarter::NativesRoot(work_.path()), nativesDir.parent_path());
-  EXPECT_EQ(Body(900, 5), ReadFile(nativesDir / "liblwjgl.so"));
-  EXPECT_EQ(Body(300, 6), ReadFile(nativesDir / "linux/libglfw.so"));
+  EXPECT_EQ(Body(900, 5), ReadFile(nativesDir / "libtlrender.so"));
+  EXPECT_EQ(Body(300, 6), ReadFile(nativesDir / "linux/libtlwindow.so"));
   EXPECT_FALSE(fs::exists(nativesDir / "META-INF"));
   std::vector<std::string> arguments = starter->BuildArguments();
   EXPECT_NE(arguments.end(),
@@ -257,7 +257,7 @@ TEST_F(StarterRoadTest, AFailingDownloadReportsOnceAndStartsNothing) {
 }
 
 TEST_F(StarterRoadTest, AFailedStartRemovesItsNativesAndATryAgainCountsAfresh) {
-  natives_ = ZipBytes({{"liblwjgl.so", "payload", true}});
+  natives_ = ZipBytes({{"libtlrender.so", "payload", true}});
   std::shared_ptr<ClientStarter> starter = Prepared(Version());
   ASSERT_EQ(1u, ReportsOf(browser_, "ready").size());
   GameStarter::StartResult result = AwaitStart(starter->Start());
@@ -277,7 +277,7 @@ TEST_F(StarterRoadTest, AFailedStartRemovesItsNativesAndATryAgainCountsAfresh) {
 
   // The page starts again once the server has the right jar; the sums
   // start over.
-  server_.AddFile("/lib/natives.jar", ZipBytes({{"liblwjgl.so", "payload"}}));
+  server_.AddFile("/lib/natives.jar", ZipBytes({{"libtlrender.so", "payload"}}));
   browser_->ClearMessages();
   result = AwaitStart(starter->Start());
   ASSERT_TRUE(result.first) << AllErrorIds(browser_).size();
@@ -290,7 +290,7 @@ TEST_F(StarterRoadTest, AFailedStartRemovesItsNativesAndATryAgainCountsAfresh) {
   }
   EXPECT_EQ(0,
             Progress(browser_, "downloading").front()->GetInt("currentBytes"));
-  EXPECT_EQ("payload", ReadFile(starter->GetNativesDir() / "liblwjgl.so"));
+  EXPECT_EQ("payload", ReadFile(starter->GetNativesDir() / "libtlrender.so"));
 }
 
 TEST_F(StarterRoadTest, AStartWaitsForThePreparation) {

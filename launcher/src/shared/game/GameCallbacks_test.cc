@@ -40,7 +40,7 @@ class GameCallbacksTest : public testing::Test {
   fs::path MakeFolder(const std::string& name) {
     fs::path folder = dir / name;
     fs::create_directories(folder);
-    std::ofstream((folder / "liblwjgl.so").string()) << "native";
+    std::ofstream((folder / "libtlrender.so").string()) << "native";
     return folder;
   }
 

@@ -492,13 +492,13 @@ class GameProcessTest : public GameOutputTest {
 TEST_F(GameProcessTest, APlainGameRunsToItsEnd) {
   Play(
       Script("echo 'Setting user: Player'\n"
-             "printf 'LWJGL 2.9\\r\\n'\n"
+             "printf 'TLRender 2.9\\r\\n'\n"
              "printf 'no line end'\n"
              "exit 0\n"));
   EXPECT_THAT(CallbackTypes(browser),
               ElementsAre("ready", "playing", "finished"));
   EXPECT_THAT(Messages(LogRows(window)),
-              ElementsAre("Setting user: Player", "LWJGL 2.9",
+              ElementsAre("Setting user: Player", "TLRender 2.9",
                           "Process closed with exit code 0", "no line end"));
   EXPECT_FALSE(fs::exists(natives));
   ASSERT_EQ(1u, finish.calls().size());

@@ -247,6 +247,18 @@ TEST(AnalyticsWithoutThreadsTest, AFailedPostStillReportsFalse) {
   EXPECT_EQ(std::vector<bool>{false}, results);
 }
 
+TEST_F(AnalyticsTest, WithSoonTheFirstFiringComesAtOnce) {
+  // The interval is long enough that "at once" cannot be confused with
+  // "after an interval", even on a loaded machine.
+  auto start = std::chrono::steady_clock::now();
+  std::function<void()> stop = analytics_->RepeatEvent(
+      *AnalyticsEvents::game_heartbeat, boost::posix_time::seconds(30),
+      [] { return CefDictionaryValue::Create(); }, true);
+  ASSERT_TRUE(WaitForBatches(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(15000));
+  stop();
+}
+
 TEST_F(AnalyticsTest, ARepeatKeepsItsRhythmUntilStopped) {
   std::atomic<int> supplied{0};
   auto start = std::chrono::steady_clock::now();
@@ -258,9 +270,7 @@ TEST_F(AnalyticsTest, ARepeatKeepsItsRhythmUntilStopped) {
         return p;
       },
       true);
-  ASSERT_TRUE(WaitForBatches(1));
-  // Soon: the first firing comes at once, not after an interval.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(140));
+  // The first firing comes at once, the next two an interval apart each.
   ASSERT_TRUE(WaitForBatches(3));
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(300));
   stop();

@@ -8,7 +8,9 @@
 #include "include/cef_scheme.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "shared/game/GameController.h"
 #include "shared/io/Analytics.h"
+#include "shared/io/FileDownloadClient.h"
 #include "shared/ui/LocalVersionProvider.h"
 #include "shared/ui/OrvantiSchemeHandlerFactory.h"
 #include "shared/ui/UIProvider.h"
@@ -107,12 +109,18 @@ ClientHandler::ClientHandler(boost::filesystem::path workDir,
                                this->workDir / "versions"),
       50, "installed_versions");
 
+  // Downloads keep their temporary files in a private folder of the working
+  // directory, on the same file system as their targets.
+  FileDownloadClient::SetTemporaryRoot(this->workDir);
+  gameController = std::make_shared<GameController>(this, this->workDir);
+
   analytics = std::make_shared<Analytics>();
 }
 
 ClientHandler::~ClientHandler() {
   g_instance = nullptr;
   analytics.reset();
+  gameController.reset();
   resourceManager = nullptr;
   launcherBrowser = nullptr;
   browserList.clear();
@@ -147,10 +155,24 @@ CefRefPtr<CefRequestHandler> ClientHandler::GetRequestHandler() {
   return this;
 }
 
+// static
+bool ClientHandler::IsLauncherPage(CefRefPtr<CefBrowser> browser) {
+  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
+  if (!frame)
+    return false;
+  const std::string url = frame->GetURL().ToString();
+  const std::string origin = std::string(kLauncherOrigin) + "/";
+  return url.compare(0, origin.size(), origin) == 0;
+}
+
 bool ClientHandler::OnProcessMessageReceived(
-    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefBrowser> browser,
     CefProcessId /*source_process*/,
     CefRefPtr<CefProcessMessage> /*message*/) {
+  CEF_REQUIRE_UI_THREAD();
+  // Only the launcher's own pages may ask anything of the browser process.
+  if (!IsLauncherPage(browser))
+    return false;
   return false;
 }
 

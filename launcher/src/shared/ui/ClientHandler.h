@@ -27,6 +27,7 @@
 #include "include/wrapper/cef_resource_manager.h"
 
 class Analytics;
+class GameController;
 class UIProvider;
 
 class ClientHandler : public virtual CefClient,
@@ -58,6 +59,16 @@ class ClientHandler : public virtual CefClient,
   void CheckApplicationClose();
   // Any thread (moves itself to UI): asks every window to close.
   void CloseAllBrowsers();
+  // IO thread: makes `browser` the receiver of the instance's log lines.
+  void RegisterLogListener(CefRefPtr<CefBrowser> browser, int token);
+
+  // The registry of game instances, for the page's game requests.
+  std::shared_ptr<GameController> GetGameController() const {
+    return gameController;
+  }
+  // The usage-event service; set once by the constructor, read from any
+  // thread without a lock.
+  std::shared_ptr<Analytics> GetAnalytics() const { return analytics; }
 
   // CefClient methods:
   CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override;
@@ -66,8 +77,12 @@ class ClientHandler : public virtual CefClient,
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override;
   CefRefPtr<CefLoadHandler> GetLoadHandler() override;
   CefRefPtr<CefRequestHandler> GetRequestHandler() override;
-  // Requests of the page are not dispatched yet: every message is left
-  // unhandled (false).
+  // True when `browser`'s main frame shows a page of the launcher's own
+  // origin ("orvanti://launcher/"); only such pages may send requests.
+  static bool IsLauncherPage(CefRefPtr<CefBrowser> browser);
+
+  // Requests from a browser that is no launcher page are ignored. Requests
+  // are not dispatched yet: every message is left unhandled (false).
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
                                 CefProcessId source_process,
                                 CefRefPtr<CefProcessMessage> message) override;
@@ -157,6 +172,9 @@ class ClientHandler : public virtual CefClient,
   scoped_refptr<CefResourceManager> resourceManager;
   // Owned by resourceManager; copies entries of the pages for the page.
   UIProvider* uiProvider = nullptr;
+  // The only owner; start continuations and finish functions hold it
+  // weakly. It holds a counted reference to this handler.
+  std::shared_ptr<GameController> gameController;
   // Set once by the constructor, never replaced; read from any thread.
   std::shared_ptr<Analytics> analytics;
   const boost::filesystem::path javaExecutable;

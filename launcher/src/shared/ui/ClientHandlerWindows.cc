@@ -6,6 +6,7 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "osx/io/OSXSystemUtils.h"
+#include "shared/game/GameController.h"
 #include "shared/ui/ClientHandler.h"
 
 namespace {
@@ -74,6 +75,7 @@ void ClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   SaveWindow(host, isLauncher ? WINDOW_LAUNCHER : WINDOW_LOG);
   if (isLauncher)
     launcherBrowser = nullptr;
+  gameController->OnBrowserClosed(browser);
   CheckApplicationClose();
 }
 
@@ -86,6 +88,11 @@ void ClientHandler::CheckApplicationClose() {
   }
   if (quitting)
     return;  // Already decided; the self reference is gone.
+  if (!gameController->CanClose()) {
+    LOG(INFO) << "Hiding launcher!";
+    HideApplication();
+    return;
+  }
   LOG(INFO) << "Shutting down!";
   quitting = true;
   // The reference taken by the constructor. The caller (a task or the
@@ -101,8 +108,16 @@ void ClientHandler::CloseAllBrowsers() {
   }
   if (browserList.empty())
     return;
-  // Closing is asynchronous: the list is not changed before the windows
-  // report their close one by one.
-  for (const CefRefPtr<CefBrowser>& browser : browserList)
+  // The windows report their close one by one, each through OnBeforeClose,
+  // which edits the list; a copy is walked so that a close reported at once
+  // cannot pull an entry away under the loop.
+  const std::list<CefRefPtr<CefBrowser>> browsers = browserList;
+  for (const CefRefPtr<CefBrowser>& browser : browsers)
     browser->GetHost()->CloseBrowser(false);
+}
+
+void ClientHandler::RegisterLogListener(CefRefPtr<CefBrowser> browser,
+                                        int token) {
+  CEF_REQUIRE_IO_THREAD();
+  gameController->RegisterLogListener(token, browser);
 }

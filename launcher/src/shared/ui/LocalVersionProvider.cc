@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <exception>
 #include <utility>
 
 #include <boost/filesystem/operations.hpp>
@@ -15,6 +14,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
 #include "osx/io/OSXSystemUtils.h"
+#include "shared/io/ReadWholeFile.h"
 
 namespace fs = boost::filesystem;
 
@@ -55,29 +55,6 @@ std::string WithTrailingSlash(const std::string& url) {
   if (!url.empty() && url.back() == '/')
     return url;
   return url + "/";
-}
-
-// Reads the whole version file into `text`, sized from its length. The
-// reader opens regular files only and without blocking, so a FIFO or folder
-// put in place of the file fails here. False (errno set) when it cannot be
-// opened or sized.
-bool ReadVersionFile(const fs::path& file, std::string& text) {
-  CefRefPtr<CefStreamReader> reader =
-      CefStreamReader::CreateForFile(file.string());
-  if (!reader || reader->Seek(0, SEEK_END) != 0)
-    return false;
-  const int64 length = reader->Tell();
-  if (length < 0 || reader->Seek(0, SEEK_SET) != 0)
-    return false;
-  try {
-    text.resize(static_cast<size_t>(length));
-  } catch (const std::exception&) {  // bad_alloc, length_error
-    errno = ENOMEM;
-    return false;
-  }
-  // A file that shrank meanwhile gives the bytes that were there.
-  text.resize(length > 0 ? reader->Read(&text[0], 1, text.size()) : 0);
-  return true;
 }
 
 }  // namespace
@@ -129,7 +106,7 @@ CefRefPtr<CefDictionaryValue> LocalVersionProvider::GetVersionList(
       continue;
     }
     std::string text;
-    if (!ReadVersionFile(versionFile, text)) {
+    if (!ReadWholeFile(versionFile, text)) {
       LOG(ERROR) << "Couldn't open version " << name << ": "
                  << GetLastErrorCode().message();
       continue;

@@ -1,0 +1,271 @@
+#include "shared/game/GameController.h"
+
+#include <utility>
+
+#include <boost/thread/locks.hpp>
+
+#include "include/base/cef_logging.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "shared/game/AssetIndex.h"
+#include "shared/game/ClientStarter.h"
+#include "shared/game/GameCallbacks.h"
+#include "shared/game/GameFile.h"
+#include "shared/game/LaunchError.h"
+#include "shared/game/LoggerConfig.h"
+#include "shared/game/Process.h"
+#include "shared/game/VersionText.h"
+#include "shared/ui/ClientHandler.h"
+
+namespace {
+
+typedef boost::unique_lock<boost::shared_mutex> ExclusiveLock;
+typedef boost::shared_lock<boost::shared_mutex> SharedLock;
+
+void FailCorrupt(const std::shared_ptr<GameCallbacks>& callbacks,
+                 const std::string& details) {
+  callbacks->OnFailed(
+      {LaunchError(LaunchErrors::CORRUPT_VERSION).WithDetails(details)});
+}
+
+// The first id of `ids` (name, value) that may not be one path component
+// below the working directory; empty when all may.
+std::string FirstUnsafeId(
+    const std::vector<std::pair<std::string, std::string>>& ids) {
+  for (const auto& id : ids) {
+    if (!VersionText::IsSafePathComponent(id.second))
+      return id.first;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+GameController::GameController(CefRefPtr<ClientHandler> clientHandler,
+                               boost::filesystem::path workDir)
+    : clientHandler(std::move(clientHandler)), workDir(std::move(workDir)) {}
+
+GameController::~GameController() = default;
+
+void GameController::AddGameInstance(
+    std::shared_ptr<GameCallbacks> callbacks,
+    CefRefPtr<CefDictionaryValue> configuration,
+    CefRefPtr<CefDictionaryValue> version,
+    CefRefPtr<CefDictionaryValue> installs,
+    std::vector<GameLibrary> libraries,
+    std::vector<std::string> gameCommandLine,
+    int /*progressInterval*/,
+    bool /*server*/) {
+  if (!callbacks)
+    return;
+  if (!version || !configuration) {
+    FailCorrupt(callbacks, "The version and the configuration must be objects");
+    return;
+  }
+
+  // 1. to 7. What the instance is made of.
+  const std::string versionId = version->GetString("id").ToString();
+  CefRefPtr<CefDictionaryValue> clientDownload;
+  if (version->HasKey("downloads")) {
+    CefRefPtr<CefDictionaryValue> downloads =
+        version->GetDictionary("downloads");
+    if (downloads && downloads->GetType("client") == VTYPE_DICTIONARY)
+      clientDownload = downloads->GetDictionary("client");
+  }
+  const std::string assetsId = version->HasKey("assets")
+                                   ? version->GetString("assets").ToString()
+                                   : std::string("legacy");
+  CefRefPtr<CefDictionaryValue> assetIndexDictionary;
+  if (version->GetType("assetIndex") == VTYPE_DICTIONARY)
+    assetIndexDictionary = version->GetDictionary("assetIndex");
+  const std::string javaDir = configuration->GetString("javaDir").ToString();
+  const std::string javaArgs = configuration->GetString("javaArgs").ToString();
+  const std::string mainClass = version->GetString("mainClass").ToString();
+
+  // 8. and 9. The logging configuration, when the version has one.
+  std::shared_ptr<LoggerConfig> loggerConfig;
+  if (version->HasKey("logging")) {
+    boost::optional<LaunchError> error;
+    loggerConfig = LoggerConfig::Create(version->GetDictionary("logging"),
+                                        "client", error);
+    if (error) {
+      callbacks->OnFailed({*error});
+      return;
+    }
+  }
+
+  // 10. Each id becomes one path component below the working directory.
+  std::vector<std::pair<std::string, std::string>> ids = {{"id", versionId},
+                                                          {"assets", assetsId}};
+  if (loggerConfig)
+    ids.push_back({"logging.client.file.id", loggerConfig->id});
+  const std::string unsafe = FirstUnsafeId(ids);
+  if (!unsafe.empty()) {
+    FailCorrupt(callbacks, "Invalid " + unsafe + " for a file name");
+    return;
+  }
+
+  // 11. Installed version texts by version id.
+  std::map<std::string, std::string> installed;
+  if (installs) {
+    CefDictionaryValue::KeyList keys;
+    installs->GetKeys(keys);
+    for (const CefString& key : keys)
+      installed[key.ToString()] = installs->GetString(key).ToString();
+  }
+
+  // 12. to 15.
+  std::shared_ptr<GameStarter> starter = std::make_shared<ClientStarter>(
+      nextToken, callbacks, versionId,
+      GameFile::Create(versionId, clientDownload), loggerConfig,
+      std::move(libraries), AssetIndex::Create(assetsId, assetIndexDictionary),
+      std::move(installed), boost::filesystem::path(javaDir), javaArgs,
+      std::move(gameCommandLine), mainClass, workDir);
+  StoreAndPrepare(std::move(starter));
+}
+
+int GameController::AddStarterForTesting(std::shared_ptr<GameStarter> starter) {
+  return StoreAndPrepare(std::move(starter));
+}
+
+int GameController::StoreAndPrepare(std::shared_ptr<GameStarter> starter) {
+  const int token = nextToken;
+  {
+    ExclusiveLock lock(mutex);
+    starters[static_cast<unsigned int>(token)] = starter;
+  }
+  starter->Prepare();
+  ++nextToken;
+  return token;
+}
+
+void GameController::StartGameInstance(int token) {
+  const unsigned int key = static_cast<unsigned int>(token);
+  // Exclusive rather than shared: the start also marks the token as
+  // starting, so that a second request cannot start it twice at once.
+  ExclusiveLock lock(mutex);
+  auto found = starters.find(key);
+  if (found == starters.end() || starting.count(key))
+    return;
+  starting.insert(key);
+  std::weak_ptr<GameController> weakSelf = shared_from_this();
+  // The continuation runs on a thread of its own; it holds the controller
+  // weakly and the future it is given.
+  found->second->Start().then(
+      boost::launch::async,
+      [weakSelf, key](boost::future<GameStarter::StartResult> result) {
+        if (std::shared_ptr<GameController> self = weakSelf.lock())
+          self->OnStartResult(key, std::move(result));
+      });
+}
+
+void GameController::OnStartResult(
+    unsigned int token,
+    boost::future<GameStarter::StartResult> result) {
+  GameStarter::StartResult started;
+  bool failed = true;
+  try {
+    started = result.get();
+    failed = !started.first;
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "The start of game instance " << token
+               << " ended with an exception: " << e.what();
+  } catch (...) {
+    LOG(ERROR) << "The start of game instance " << token
+               << " ended with an exception";
+  }
+
+  if (failed) {
+    // The starter stays for a later start; the failure has been reported.
+    {
+      ExclusiveLock lock(mutex);
+      starting.erase(token);
+    }
+    // The last window may have closed while the start was under way; the
+    // launcher then waits hidden for this start, so the decision is due now.
+    if (clientHandler) {
+      CefPostTask(TID_UI, base::Bind(&ClientHandler::CheckApplicationClose,
+                                     clientHandler));
+    }
+    return;
+  }
+
+  {
+    ExclusiveLock lock(mutex);
+    starting.erase(token);
+    starters.erase(token);
+    running[token] = started.first;
+  }
+
+  std::weak_ptr<GameController> weakSelf = shared_from_this();
+  GameCallbacks::FinishFunction finish =
+      [weakSelf, token](CefRefPtr<CefDictionaryValue> crash, bool reopen) {
+        if (std::shared_ptr<GameController> self = weakSelf.lock())
+          self->OnInstanceFinished(token, crash, reopen);
+      };
+  // Outside the lock: OnPlaying may already end the instance, and the finish
+  // function takes the lock.
+  started.first->OnPlaying(started.second,
+                           clientHandler ? clientHandler->GetAnalytics()
+                                         : std::shared_ptr<Analytics>(),
+                           finish);
+}
+
+void GameController::OnInstanceFinished(unsigned int token,
+                                        CefRefPtr<CefDictionaryValue> crash,
+                                        bool reopen) {
+  // Dropping the map's reference may release the instance's callbacks; that
+  // happens after the lock is released.
+  std::shared_ptr<GameCallbacks> ended;
+  ExclusiveLock lock(mutex);
+  auto found = running.find(token);
+  if (found != running.end()) {
+    ended = std::move(found->second);
+    running.erase(found);
+  }
+  if (crash)
+    pendingCrashes[token] = crash;
+  if (clientHandler) {
+    if (crash || reopen) {
+      CefPostTask(TID_UI, base::Bind(&ClientHandler::CreateLauncherBrowser,
+                                     clientHandler));
+    } else {
+      CefPostTask(TID_UI, base::Bind(&ClientHandler::CheckApplicationClose,
+                                     clientHandler));
+    }
+  }
+  lock.unlock();
+}
+
+void GameController::RegisterLogListener(int token,
+                                         CefRefPtr<CefBrowser> browser) {
+  const unsigned int key = static_cast<unsigned int>(token);
+  ExclusiveLock lock(mutex);
+  auto starter = starters.find(key);
+  if (starter != starters.end())
+    starter->second->SetLogListener(browser);
+  auto callbacks = running.find(key);
+  if (callbacks != running.end())
+    callbacks->second->SetLogListener(browser);
+}
+
+CefRefPtr<CefDictionaryValue> GameController::PopPendingCrashList() {
+  ExclusiveLock lock(mutex);
+  CefRefPtr<CefDictionaryValue> crashes = CefDictionaryValue::Create();
+  for (const auto& crash : pendingCrashes)
+    crashes->SetDictionary(std::to_string(crash.first), crash.second);
+  pendingCrashes.clear();
+  return crashes;
+}
+
+void GameController::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
+  ExclusiveLock lock(mutex);
+  for (const auto& callbacks : running)
+    callbacks.second->RemoveBrowser(browser);
+  for (const auto& starter : starters)
+    starter.second->OnBrowserClosed(browser);
+}
+
+bool GameController::CanClose() {
+  SharedLock lock(mutex);
+  return running.empty() && pendingCrashes.empty() && starting.empty();
+}
