@@ -93,7 +93,7 @@ size_t OnBody(char* data, size_t size, size_t n, void* user) {
       return length;
     transfer->data_signalled = true;
   }
-  transfer->on_data();
+  CurlService::Get()->SignalData(transfer);
   return length;
 }
 
@@ -195,6 +195,22 @@ void CurlService::Wake() {
   curl_multi_wakeup(multi_);
 }
 
+void CurlService::SignalData(CurlTransfer* transfer) {
+  auto it = active_.find(transfer->easy);
+  if (it != active_.end())
+    signalled_.push_back(it->second);
+}
+
+void CurlService::DeliverSignals() {
+  std::vector<std::shared_ptr<CurlTransfer>> signalled;
+  signalled.swap(signalled_);
+  for (auto& transfer : signalled) {
+    // Cleared by Finish: the transfer has ended and on_done delivered.
+    if (transfer->on_data)
+      transfer->on_data();
+  }
+}
+
 void CurlService::Run() {
   while (true) {
     std::vector<std::shared_ptr<CurlTransfer>> added;
@@ -243,6 +259,7 @@ void CurlService::Run() {
       outcome.code = message->data.result;
       Finish(message->easy_handle, outcome);
     }
+    DeliverSignals();
     long sleep_ms = CheckIdle();
     // Returns on activity, on Wake(), when curl's own timers are due, or
     // when the next idle check is.
@@ -250,6 +267,7 @@ void CurlService::Run() {
   }
 
   // Process exit: end what is still running.
+  signalled_.clear();
   while (!active_.empty()) {
     CurlOutcome outcome;
     outcome.code = CURLE_ABORTED_BY_CALLBACK;

@@ -88,6 +88,11 @@ class CurlService {
   void Cancel(const std::shared_ptr<CurlTransfer>& transfer);
   // Wakes the thread to look at resumes and cancels.
   void Wake();
+  // Service thread, from the body callback: calls the transfer's on_data
+  // once curl has done what it can with the bytes at hand. A transfer that
+  // ends in the same round gets no separate call (its on_done takes the
+  // bytes), which saves a small download one hop to its owner's thread.
+  void SignalData(CurlTransfer* transfer);
 
   CurlService(const CurlService&) = delete;
   CurlService& operator=(const CurlService&) = delete;
@@ -97,6 +102,8 @@ class CurlService {
   CurlService();
   void Run();
   void Finish(CURL* easy, CurlOutcome outcome);
+  // Calls on_data for the signalled transfers that are still running.
+  void DeliverSignals();
   // Ends transfers that have been idle too long; returns how long the
   // thread may sleep before the next check is due.
   long CheckIdle();
@@ -107,6 +114,7 @@ class CurlService {
   std::vector<std::shared_ptr<CurlTransfer>> incoming_;  // guarded by mutex_
   // Service thread only.
   std::map<CURL*, std::shared_ptr<CurlTransfer>> active_;
+  std::vector<std::shared_ptr<CurlTransfer>> signalled_;
   std::thread thread_;
 };
 
