@@ -1,5 +1,8 @@
 #include "src/curl_service.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -123,6 +126,9 @@ CurlTransfer::CurlTransfer() : easy(curl_easy_init()) {
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION,
+                   &CurlService::CloseSocket);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, CurlService::Get());
 }
 
 CurlTransfer::~CurlTransfer() {
@@ -201,6 +207,37 @@ void CurlService::SignalData(CurlTransfer* transfer) {
     signalled_.push_back(it->second);
 }
 
+// static
+int CurlService::CloseSocket(void* service, curl_socket_t socket) {
+  // Called by curl on the service thread.
+  static_cast<CurlService*>(service)->kept_.erase(socket);
+  return close(socket);
+}
+
+void CurlService::CheckKeptConnection(curl_socket_t socket) {
+  char byte;
+  ssize_t n = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n > 0) {
+    LOG(WARNING) << "URL request: bytes past the end of a response; the "
+                    "connection is not used again";
+    shutdown(socket, SHUT_RDWR);  // curl still owns and closes it
+    kept_.erase(socket);
+  } else if (n == 0) {
+    kept_.erase(socket);  // closed by the server: curl finds out itself
+  } else {
+    kept_.insert(socket);  // silent so far
+  }
+}
+
+void CurlService::CheckKeptConnections() {
+  std::set<curl_socket_t> kept;
+  kept.swap(kept_);
+  for (curl_socket_t socket : kept)
+    CheckKeptConnection(socket);
+  // What follows may take any of them into use.
+  kept_.clear();
+}
+
 void CurlService::DeliverSignals() {
   std::vector<std::shared_ptr<CurlTransfer>> signalled;
   signalled.swap(signalled_);
@@ -220,6 +257,10 @@ void CurlService::Run() {
         break;
       added.swap(incoming_);
     }
+    if (!added.empty() && active_.empty())
+      CheckKeptConnections();
+    else if (!added.empty())
+      kept_.clear();
     for (auto& transfer : added) {
       transfer->last_activity = std::chrono::steady_clock::now();
       active_[transfer->easy] = transfer;
@@ -281,6 +322,12 @@ void CurlService::Finish(CURL* easy, CurlOutcome outcome) {
     return;
   std::shared_ptr<CurlTransfer> transfer = it->second;
   active_.erase(it);
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (outcome.code == CURLE_OK && active_.empty() &&
+      curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+      socket != CURL_SOCKET_BAD) {
+    CheckKeptConnection(socket);
+  }
   curl_multi_remove_handle(multi_, easy);
   curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &outcome.os_errno);
   curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT,
