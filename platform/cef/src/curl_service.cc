@@ -322,26 +322,30 @@ void CurlService::Finish(CURL* easy, CurlOutcome outcome) {
     return;
   std::shared_ptr<CurlTransfer> transfer = it->second;
   active_.erase(it);
+  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &outcome.os_errno);
+  curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT,
+                    &outcome.ssl_verify_result);
+  outcome.message = transfer->error;
+  transfer->easy = nullptr;  // this thread cleans it up below
+
+  std::function<void(const CurlOutcome&)> on_done;
+  on_done.swap(transfer->on_done);
+  transfer->on_data = nullptr;
+  transfer->on_upload_progress = nullptr;
+  // The owner hears of the end first; the handle's clean-up is not on its
+  // way. Nothing below can race with it: new transfers start only on this
+  // thread, at the next round.
+  on_done(outcome);
+
   curl_socket_t socket = CURL_SOCKET_BAD;
   if (outcome.code == CURLE_OK && active_.empty() &&
       curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
       socket != CURL_SOCKET_BAD) {
     CheckKeptConnection(socket);
   }
-  curl_multi_remove_handle(multi_, easy);
-  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &outcome.os_errno);
-  curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT,
-                    &outcome.ssl_verify_result);
-  outcome.message = transfer->error;
   // The connection stays in the multi handle's cache for later requests.
+  curl_multi_remove_handle(multi_, easy);
   curl_easy_cleanup(easy);
-  transfer->easy = nullptr;
-
-  std::function<void(const CurlOutcome&)> on_done;
-  on_done.swap(transfer->on_done);
-  transfer->on_data = nullptr;
-  transfer->on_upload_progress = nullptr;
-  on_done(outcome);
 }
 
 long CurlService::CheckIdle() {
