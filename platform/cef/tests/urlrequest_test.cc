@@ -453,6 +453,9 @@ TEST_F(URLRequestTest, BytesPastTheLengthDoNotSpoilTheNextRequest) {
     CefRefPtr<RecordingClient> first = Fetch(server_.Url("/long"));
     EXPECT_EQ(first->status_, UR_SUCCESS);
     EXPECT_EQ(first->body_, "12345");
+    // Bytes that come after the next request has gone out cannot be told
+    // from its answer; these are on their way before it.
+    ASSERT_TRUE(server_.WaitForExtrasSent(i + 1, seconds(5)));
     CefRefPtr<RecordingClient> next = Fetch(server_.Url("/next"));
     EXPECT_EQ(next->status_, UR_SUCCESS);
     EXPECT_EQ(next->error_, ERR_NONE);
