@@ -223,6 +223,13 @@ int ContentServer::RequestCount(const std::string& path) const {
   return it == impl_->requests_.end() ? 0 : static_cast<int>(it->second.size());
 }
 
+bool ContentServer::WaitForExtrasSent(int count,
+                                      std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(impl_->mutex_);
+  return impl_->changed_.wait_for(lock, timeout,
+                                  [&] { return impl_->extras_sent_ >= count; });
+}
+
 int ContentServer::TotalRequestCount() const {
   std::lock_guard<std::mutex> lock(impl_->mutex_);
   return impl_->total_requests_;
@@ -257,6 +264,7 @@ void ContentServer::ResetObservations() {
   impl_->requests_.clear();
   impl_->connections_.clear();
   impl_->total_requests_ = 0;
+  impl_->extras_sent_ = 0;
 }
 
 }  // namespace tessaline_test

@@ -129,6 +129,9 @@ class ContentServer {
   bool WaitForRequests(const std::string& path,
                        int count,
                        std::chrono::milliseconds timeout);
+  // Waits until the bytes that SetLongBody adds have been written `count`
+  // times in all; false on time-out.
+  bool WaitForExtrasSent(int count, std::chrono::milliseconds timeout);
   // TCP connections accepted so far (keep-alive shows as fewer connections
   // than requests).
   int ConnectionCount() const;

@@ -254,6 +254,11 @@ void ContentServer::Impl::Handle(const httplib::Request& req,
         !sink.write(behaviour.long_extra.data(), behaviour.long_extra.size())) {
       return false;
     }
+    if (!behaviour.long_extra.empty()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++extras_sent_;
+      changed_.notify_all();
+    }
     if (behaviour.chunked)
       sink.done();
     return true;

@@ -107,6 +107,7 @@ class ContentServer::Impl {
   std::map<std::string, std::vector<RecordedRequest>> requests_;
   std::set<std::pair<std::string, int>> connections_;
   int total_requests_ = 0;
+  int extras_sent_ = 0;  // bytes past the length written (SetLongBody)
 
   void Handle(const httplib::Request& req, httplib::Response& res);
   bool OpenBody(const std::string& path,

@@ -1,5 +1,8 @@
 #include "src/curl_service.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -93,7 +96,7 @@ size_t OnBody(char* data, size_t size, size_t n, void* user) {
       return length;
     transfer->data_signalled = true;
   }
-  transfer->on_data();
+  CurlService::Get()->SignalData(transfer);
   return length;
 }
 
@@ -123,6 +126,9 @@ CurlTransfer::CurlTransfer() : easy(curl_easy_init()) {
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION,
+                   &CurlService::CloseSocket);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, CurlService::Get());
 }
 
 CurlTransfer::~CurlTransfer() {
@@ -195,6 +201,53 @@ void CurlService::Wake() {
   curl_multi_wakeup(multi_);
 }
 
+void CurlService::SignalData(CurlTransfer* transfer) {
+  auto it = active_.find(transfer->easy);
+  if (it != active_.end())
+    signalled_.push_back(it->second);
+}
+
+// static
+int CurlService::CloseSocket(void* service, curl_socket_t socket) {
+  // Called by curl on the service thread.
+  static_cast<CurlService*>(service)->kept_.erase(socket);
+  return close(socket);
+}
+
+void CurlService::CheckKeptConnection(curl_socket_t socket) {
+  char byte;
+  ssize_t n = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n > 0) {
+    LOG(WARNING) << "URL request: bytes past the end of a response; the "
+                    "connection is not used again";
+    shutdown(socket, SHUT_RDWR);  // curl still owns and closes it
+    kept_.erase(socket);
+  } else if (n == 0) {
+    kept_.erase(socket);  // closed by the server: curl finds out itself
+  } else {
+    kept_.insert(socket);  // silent so far
+  }
+}
+
+void CurlService::CheckKeptConnections() {
+  std::set<curl_socket_t> kept;
+  kept.swap(kept_);
+  for (curl_socket_t socket : kept)
+    CheckKeptConnection(socket);
+  // What follows may take any of them into use.
+  kept_.clear();
+}
+
+void CurlService::DeliverSignals() {
+  std::vector<std::shared_ptr<CurlTransfer>> signalled;
+  signalled.swap(signalled_);
+  for (auto& transfer : signalled) {
+    // Cleared by Finish: the transfer has ended and on_done delivered.
+    if (transfer->on_data)
+      transfer->on_data();
+  }
+}
+
 void CurlService::Run() {
   while (true) {
     std::vector<std::shared_ptr<CurlTransfer>> added;
@@ -204,6 +257,10 @@ void CurlService::Run() {
         break;
       added.swap(incoming_);
     }
+    if (!added.empty() && active_.empty())
+      CheckKeptConnections();
+    else if (!added.empty())
+      kept_.clear();
     for (auto& transfer : added) {
       transfer->last_activity = std::chrono::steady_clock::now();
       active_[transfer->easy] = transfer;
@@ -243,6 +300,7 @@ void CurlService::Run() {
       outcome.code = message->data.result;
       Finish(message->easy_handle, outcome);
     }
+    DeliverSignals();
     long sleep_ms = CheckIdle();
     // Returns on activity, on Wake(), when curl's own timers are due, or
     // when the next idle check is.
@@ -250,6 +308,7 @@ void CurlService::Run() {
   }
 
   // Process exit: end what is still running.
+  signalled_.clear();
   while (!active_.empty()) {
     CurlOutcome outcome;
     outcome.code = CURLE_ABORTED_BY_CALLBACK;
@@ -263,20 +322,30 @@ void CurlService::Finish(CURL* easy, CurlOutcome outcome) {
     return;
   std::shared_ptr<CurlTransfer> transfer = it->second;
   active_.erase(it);
-  curl_multi_remove_handle(multi_, easy);
   curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &outcome.os_errno);
   curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT,
                     &outcome.ssl_verify_result);
   outcome.message = transfer->error;
-  // The connection stays in the multi handle's cache for later requests.
-  curl_easy_cleanup(easy);
-  transfer->easy = nullptr;
+  transfer->easy = nullptr;  // this thread cleans it up below
 
   std::function<void(const CurlOutcome&)> on_done;
   on_done.swap(transfer->on_done);
   transfer->on_data = nullptr;
   transfer->on_upload_progress = nullptr;
+  // The owner hears of the end first; the handle's clean-up is not on its
+  // way. Nothing below can race with it: new transfers start only on this
+  // thread, at the next round.
   on_done(outcome);
+
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (outcome.code == CURLE_OK && active_.empty() &&
+      curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+      socket != CURL_SOCKET_BAD) {
+    CheckKeptConnection(socket);
+  }
+  // The connection stays in the multi handle's cache for later requests.
+  curl_multi_remove_handle(multi_, easy);
+  curl_easy_cleanup(easy);
 }
 
 long CurlService::CheckIdle() {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -88,6 +89,13 @@ class CurlService {
   void Cancel(const std::shared_ptr<CurlTransfer>& transfer);
   // Wakes the thread to look at resumes and cancels.
   void Wake();
+  // Service thread, from the body callback: calls the transfer's on_data
+  // once curl has done what it can with the bytes at hand. A transfer that
+  // ends in the same round gets no separate call (its on_done takes the
+  // bytes), which saves a small download one hop to its owner's thread.
+  void SignalData(CurlTransfer* transfer);
+  // curl's close hook for every connection, on the service thread.
+  static int CloseSocket(void* service, curl_socket_t socket);
 
   CurlService(const CurlService&) = delete;
   CurlService& operator=(const CurlService&) = delete;
@@ -97,6 +105,15 @@ class CurlService {
   CurlService();
   void Run();
   void Finish(CURL* easy, CurlOutcome outcome);
+  // Calls on_data for the signalled transfers that are still running.
+  void DeliverSignals();
+  // A kept connection must be silent until it is asked again: bytes on it
+  // now are the excess of a response longer than its Content-Length, which
+  // the next request would read as its answer. Such a connection is shut
+  // down, so that curl drops it and the next request connects anew. Only
+  // while no transfer runs, since one may have taken the connection.
+  void CheckKeptConnection(curl_socket_t socket);
+  void CheckKeptConnections();
   // Ends transfers that have been idle too long; returns how long the
   // thread may sleep before the next check is due.
   long CheckIdle();
@@ -107,6 +124,10 @@ class CurlService {
   std::vector<std::shared_ptr<CurlTransfer>> incoming_;  // guarded by mutex_
   // Service thread only.
   std::map<CURL*, std::shared_ptr<CurlTransfer>> active_;
+  std::vector<std::shared_ptr<CurlTransfer>> signalled_;
+  // Sockets of connections kept after a transfer, still open (curl closes
+  // them through CloseSocket); checked again before the next transfer.
+  std::set<curl_socket_t> kept_;
   std::thread thread_;
 };
 

@@ -441,6 +441,28 @@ TEST_F(URLRequestTest, SequentialRequestsShareOneConnection) {
   EXPECT_EQ(server_.ConnectionCount(), 1);
 }
 
+// Bytes past a response's Content-Length belong to no response: the
+// connection that carried them is not used again, so the next request gets
+// its own answer instead of reading them as one.
+TEST_F(URLRequestTest, BytesPastTheLengthDoNotSpoilTheNextRequest) {
+  server_.AddFile("/long", "12345");
+  server_.SetLongBody("/long", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n");
+  server_.AddFile("/next", "the next body");
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    CefRefPtr<RecordingClient> first = Fetch(server_.Url("/long"));
+    EXPECT_EQ(first->status_, UR_SUCCESS);
+    EXPECT_EQ(first->body_, "12345");
+    // Bytes that come after the next request has gone out cannot be told
+    // from its answer; these are on their way before it.
+    ASSERT_TRUE(server_.WaitForExtrasSent(i + 1, seconds(5)));
+    CefRefPtr<RecordingClient> next = Fetch(server_.Url("/next"));
+    EXPECT_EQ(next->status_, UR_SUCCESS);
+    EXPECT_EQ(next->error_, ERR_NONE);
+    EXPECT_EQ(next->body_, "the next body");
+  }
+}
+
 TEST_F(URLRequestTest, LargeBodyArrivesWholeAndInOrder) {
   std::string content(16 * 1024 * 1024, '\0');
   for (size_t i = 0; i < content.size(); ++i)

@@ -1,10 +1,15 @@
 #include "shared/io/FileDownloadClient.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <utility>
 
@@ -36,6 +41,40 @@ fs::path& Root() {
 fs::path& VerifiedFolder() {
   static fs::path* verified = new fs::path();
   return *verified;
+}
+
+// Tries per temporary file before a run of names that are all taken is an
+// error; a clash means a file left by an earlier run, so more are rare.
+constexpr int kNameAttempts = 16;
+
+// A name no other download of this process uses: a counter from a random
+// start, so that runs do not keep meeting the files of earlier ones. The
+// private folder keeps other users out and O_EXCL makes a clash a retry, so
+// the name need not be unguessable.
+std::string NextTemporaryName() {
+  static std::atomic<unsigned long long> next{[] {
+    std::random_device source;
+    return (static_cast<unsigned long long>(source()) << 32) ^ source();
+  }()};
+  char name[32];
+  snprintf(name, sizeof(name), "%016llx.part", next.fetch_add(1));
+  return name;
+}
+
+// Writes all of `data`, through short writes and interruptions; false with
+// errno set when the file takes no more (a full disk, a size limit).
+bool WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 // A path as boost::filesystem streams it: quoted, "&" escaping.
@@ -88,11 +127,10 @@ FileDownloadClient::FileDownloadClient(
 }
 
 FileDownloadClient::~FileDownloadClient() {
-  writer = nullptr;
-  if (!temporaryFile.empty()) {
-    boost::system::error_code ec;
-    fs::remove(temporaryFile, ec);
-  }
+  if (file >= 0)
+    close(file);
+  if (!temporaryFile.empty())
+    unlink(temporaryFile.c_str());
 }
 
 // static
@@ -134,23 +172,25 @@ bool FileDownloadClient::OpenTemporaryFile(CefRefPtr<CefURLRequest> request) {
       std::lock_guard<std::mutex> hold(RootLock());
       VerifiedFolder() = dir;
     }
-    boost::system::error_code ec;
-    fs::path name = fs::unique_path("%%%%-%%%%-%%%%-%%%%", ec);
-    if (ec) {
-      ReportError(request,
-                  LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
-                      .WithError(ec)
-                      .WithDetails("Couldn't create a temporary file"));
-      return false;
+    // A plain descriptor: the body arrives in large chunks, so a stream's
+    // buffer would only add a copy, and O_EXCL never opens a file that is
+    // already there (nor follows a link put in its place).
+    fs::path candidate;
+    for (int tries = 0; tries < kNameAttempts; ++tries) {
+      candidate = dir / NextTemporaryName();
+      file = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  0600);
+      if (file >= 0 || errno != EEXIST)
+        break;
     }
-    temporaryFile = dir / name;
-    writer = CefStreamWriter::CreateForFile(temporaryFile.string());
-    if (writer)
+    if (file >= 0) {
+      temporaryFile = std::move(candidate);
       return true;
+    }
     boost::system::error_code openError = GetLastErrorCode();
     // Nothing was created: there is nothing to remove or to name.
-    temporaryFile.clear();
-    if (!verified || attempt > 0) {
+    if (!verified || attempt > 0 ||
+        openError == boost::system::errc::file_exists) {
       ReportError(
           request,
           LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
@@ -164,7 +204,7 @@ bool FileDownloadClient::OpenTemporaryFile(CefRefPtr<CefURLRequest> request) {
 }
 
 void FileDownloadClient::OpenEarly(CefRefPtr<CefURLRequest> request) {
-  if (!finished && !writer && temporaryFile.empty())
+  if (!finished && file < 0 && temporaryFile.empty())
     OpenTemporaryFile(request);
 }
 
@@ -173,9 +213,9 @@ void FileDownloadClient::OnDownloadData(CefRefPtr<CefURLRequest> request,
                                         size_t data_length) {
   if (finished)
     return;
-  if (!writer && !OpenTemporaryFile(request))
+  if (file < 0 && !OpenTemporaryFile(request))
     return;
-  if (writer->Write(data, data_length, 1) != 1) {
+  if (!WriteAll(file, static_cast<const char*>(data), data_length)) {
     // A full disk or a failing device: the file would be short.
     ReportError(request,
                 LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
@@ -221,20 +261,24 @@ bool FileDownloadClient::GetAuthCredentials(bool,
 
 bool FileDownloadClient::FinishTemporaryFile(CefRefPtr<CefURLRequest> request) {
   // An empty body is a valid zero-byte file: create it now.
-  if (!writer && !OpenTemporaryFile(request))
+  if (file < 0 && !OpenTemporaryFile(request))
     return false;
-  // Every chunk was taken whole (OnDownloadData checks); what the buffer
-  // still holds must reach the file too.
-  if (writer->Flush() != 0) {
-    boost::system::error_code flushError = GetLastErrorCode();
+  // Every chunk was written whole (OnDownloadData checks) and nothing is
+  // buffered here; a failing close is still a failed write (a file system
+  // that reports errors late). No fsync: the file is verified and renamed
+  // after a clean close, and a target that a crash leaves short is found by
+  // the size or hash check before the next start uses it.
+  int closing = file;
+  file = -1;
+  if (close(closing) != 0) {
+    boost::system::error_code closeError = GetLastErrorCode();
     ReportError(request,
                 LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
-                    .WithError(flushError)
+                    .WithError(closeError)
                     .WithDetails("Couldn't write to temporary file for "
                                  "download"));
     return false;
   }
-  writer = nullptr;  // closes the file before it is moved
   if (expectedSize && *expectedSize != written) {
     ReportError(
         request,
@@ -340,12 +384,14 @@ bool FileDownloadClient::MoveOntoTarget(CefRefPtr<CefURLRequest> request) {
 }
 
 void FileDownloadClient::RemoveTemporaryFile() {
-  writer = nullptr;
+  if (file >= 0) {
+    close(file);
+    file = -1;
+  }
   if (temporaryFile.empty())
     return;
-  boost::system::error_code ec;
-  fs::remove(temporaryFile, ec);
-  if (ec) {
+  if (unlink(temporaryFile.c_str()) != 0 && errno != ENOENT) {
+    boost::system::error_code ec = GetLastErrorCode();
     LOG(ERROR) << "Couldn't delete temporary file " << Quoted(temporaryFile)
                << " after error: " << ec.message();
   }

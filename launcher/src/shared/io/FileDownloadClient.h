@@ -13,7 +13,6 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/optional.hpp>
 
-#include "include/cef_stream.h"
 #include "include/cef_urlrequest.h"
 #include "shared/game/LaunchError.h"
 
@@ -96,7 +95,8 @@ class FileDownloadClient : public CefURLRequestClient {
   }
 
  private:
-  // Creates the temporary file and its writer; reports the failure itself.
+  // Creates the temporary file (a new one, never an existing file) and
+  // opens it for writing; reports the failure itself.
   bool OpenTemporaryFile(CefRefPtr<CefURLRequest> request);
   // Closes the temporary file and checks it against what was received and
   // what was expected; reports a failure itself.
@@ -104,13 +104,13 @@ class FileDownloadClient : public CefURLRequestClient {
   // Renames the temporary file onto the target, making the target's folders
   // when they are missing; reports a failure itself.
   bool MoveOntoTarget(CefRefPtr<CefURLRequest> request);
-  // Releases the writer and removes the temporary file, logging a failure.
+  // Closes and removes the temporary file, logging a failure.
   void RemoveTemporaryFile();
 
   CompleteCallback onComplete;
   ProgressCallback onProgress;
   ErrorCallback onError;
-  CefRefPtr<CefStreamWriter> writer;
+  int file = -1;  // the open temporary file, written with write(2)
   CefString displayName;
   boost::filesystem::path target;
   boost::filesystem::path temporaryFile;
