@@ -18,28 +18,11 @@
 #include "shared/game/ClientStarter.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/io/Downloadable.h"
+#include "shared/io/PrivateFolder.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-// Creates `dir` when missing and makes sure it is a real folder of this user
-// that no one else may enter: the natives of every instance lie below it.
-boost::system::error_code MakePrivateFolder(const fs::path& dir) {
-  boost::system::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec)
-    return ec;
-  struct stat info;
-  if (lstat(dir.c_str(), &info) != 0)
-    return GetLastErrorCode();
-  if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid())
-    return boost::system::errc::make_error_code(
-        boost::system::errc::not_a_directory);
-  if ((info.st_mode & 07777) != S_IRWXU && chmod(dir.c_str(), S_IRWXU) != 0)
-    return GetLastErrorCode();
-  return boost::system::error_code();
-}
 
 // Accepted when the folder was created, or when creation reported no error
 // and the path is a directory now.

@@ -18,6 +18,7 @@
 #include "include/base/cef_logging.h"
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/io/DownloadHasher.h"
+#include "shared/io/PrivateFolder.h"
 
 namespace fs = boost::filesystem;
 
@@ -82,24 +83,6 @@ std::string Quoted(const fs::path& path) {
   std::ostringstream out;
   out << path;
   return out.str();
-}
-
-// Creates `dir` when missing and makes sure it is a real folder of ours that
-// no one else may enter.
-boost::system::error_code MakePrivateFolder(const fs::path& dir) {
-  boost::system::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec)
-    return ec;
-  struct stat info;
-  if (lstat(dir.c_str(), &info) != 0)
-    return GetLastErrorCode();
-  if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid())
-    return boost::system::errc::make_error_code(
-        boost::system::errc::not_a_directory);
-  if ((info.st_mode & 07777) != S_IRWXU && chmod(dir.c_str(), S_IRWXU) != 0)
-    return GetLastErrorCode();
-  return boost::system::error_code();
 }
 
 }  // namespace
