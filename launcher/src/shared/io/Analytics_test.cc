@@ -275,18 +275,25 @@ TEST_F(AnalyticsTest, ARepeatKeepsItsRhythmUntilStopped) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(300));
   stop();
   stop();  // twice is harmless
-  int count = static_cast<int>(Batches().size());
+  // Every firing that posts took its dictionary before the stop; one that
+  // was supplying while the stop came posts nothing. A batch posted just
+  // before the stop may still be on its way to the server.
+  int supplied_at_stop = supplied.load();
   std::this_thread::sleep_for(milliseconds(400));
   ASSERT_TRUE(cef_test::FlushThread(TID_IO));
+  // At most the one supply that was under way; nothing fires after it.
+  EXPECT_LE(supplied.load(), supplied_at_stop + 1);
   std::vector<RecordedRequest> batches = Batches();
-  EXPECT_EQ(count, static_cast<int>(batches.size()));
-  EXPECT_EQ(count, supplied.load());
+  EXPECT_GE(batches.size(), 3u);
+  EXPECT_LE(static_cast<int>(batches.size()), supplied_at_stop);
   std::set<int> numbers;
   for (const RecordedRequest& batch : batches) {
     EXPECT_EQ(10, EventOf(batch)->GetInt("typeId"));
-    numbers.insert(PropertiesOf(batch)->GetInt("n"));
+    int n = PropertiesOf(batch)->GetInt("n");
+    EXPECT_LT(n, supplied_at_stop);
+    numbers.insert(n);
   }
-  EXPECT_EQ(static_cast<size_t>(count), numbers.size());
+  EXPECT_EQ(batches.size(), numbers.size());
   // A game heartbeat is no interaction.
   EXPECT_FALSE(analytics_->interacted);
 }
