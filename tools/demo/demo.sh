@@ -36,16 +36,34 @@ fail() {
   exit 1
 }
 
-# The window's title is the page's once the packaged page has loaded.
+# Whether this launcher's window is up: its title is the page's once the
+# packaged page has loaded. The display may be shared (the display tests run
+# side by side on one server), so only a window of this bootstrap process
+# counts, and a listing that fails because some other window went away while
+# it was being read is simply tried again.
+launcher_window_shown() {
+  local pid id
+  pid=$(pgrep -P "$starter" -x bootstrap) || return 1
+  for id in $(xwininfo -root -tree 2>/dev/null |
+    awk '/"Tessaline Launcher"/ { print $1 }'); do
+    if xprop -id "$id" _NET_WM_PID 2>/dev/null |
+      grep -qx "_NET_WM_PID(CARDINAL) = $pid"; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+shown=
 for _ in $(seq 1 300); do
-  if xwininfo -root -tree 2>/dev/null | grep -q '"Tessaline Launcher"'; then
+  if launcher_window_shown; then
+    shown=1
     break
   fi
   kill -0 "$starter" 2>/dev/null || fail "the launcher ended early; see $out/output.txt"
   sleep 0.1
 done
-xwininfo -root -tree | grep -q '"Tessaline Launcher"' ||
-  fail "no launcher window within 30 s"
+[ -n "$shown" ] || fail "no launcher window within 30 s"
 sleep 1  # let the page paint
 
 xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$snapshot"
