@@ -14,15 +14,22 @@ function(tessaline_unittests name dir)
                        PROPERTIES LABELS unit TIMEOUT 120)
 endfunction()
 
-# tessaline_display_tests(NAME SOURCES... LIBS ...): a test program that needs
-# a display; `./run test` runs the "display" label under xvfb-run.
+# tessaline_display_tests(NAME SOURCES... LIBS ... [RESOURCE_LOCK LOCK]): a
+# test program that needs a display; `./run test` runs the "display" label
+# under one xvfb-run, so these tests share an X server. A program that uses
+# something the whole display shares (the clipboard) names it as LOCK, and
+# CTest then never runs two of its holders at once.
 function(tessaline_display_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest
                         GTest::gtest_main GTest::gmock)
+  set(properties LABELS display TIMEOUT 300)
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS display TIMEOUT 300)
+                       PROPERTIES ${properties})
 endfunction()
 
 # Adds every immediate sub-folder of the current folder that has a
