@@ -66,7 +66,18 @@ done
 [ -n "$shown" ] || fail "no launcher window within 30 s"
 sleep 1  # let the page paint
 
-xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$snapshot"
+# On a shared display, reading the screen fails when another program's
+# window or colormap goes away meanwhile: such a snapshot is taken again.
+snapped=
+for _ in 1 2 3 4 5; do
+  if xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null |
+    pnmtopng >"$snapshot" 2>/dev/null; then
+    snapped=1
+    break
+  fi
+  sleep 0.2
+done
+[ -n "$snapped" ] || fail "no snapshot of the screen"
 
 # The bootstrap process runs the launcher; SIGTERM is its Quit command.
 launcher=$(pgrep -P "$starter" -x bootstrap) || fail "no bootstrap process"
