@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "src/unicode.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -18,24 +20,6 @@ void AppendUTF16(char32_t c, std::u16string* out) {
     c -= 0x10000;
     out->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
     out->push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  }
-}
-
-void AppendUTF8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
 
@@ -116,7 +100,7 @@ std::string UTF16ToUTF8(const char16* data, size_t length) {
     } else if (!IsValidCodepoint(c)) {
       c = kReplacement;
     }
-    AppendUTF8(c, &out);
+    cef_internal::AppendCodePointUTF8(c, &out);
   }
   return out;
 }

@@ -9,7 +9,7 @@
 #include <locale.h>
 
 #include "include/internal/cef_types.h"
-#include "src/json_unicode.h"
+#include "src/unicode.h"
 #include "src/values_impl.h"
 
 using cef_values::Node;

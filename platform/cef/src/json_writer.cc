@@ -8,7 +8,7 @@
 
 #include "include/internal/cef_string.h"
 #include "include/internal/cef_types.h"
-#include "src/json_unicode.h"
+#include "src/unicode.h"
 #include "src/values_node.h"
 
 using cef_values::Node;
