@@ -28,6 +28,12 @@ class CefProcessMessage : public virtual CefBase {
   virtual CefString GetName() = 0;
   // A live reference to the message's arguments; null when invalid.
   virtual CefRefPtr<CefListValue> GetArgumentList() = 0;
+  // Stand-in: the committed URL of the document whose script sent this
+  // message, as the sending process recorded it; empty for a message made in
+  // this process. CEF 3.2785 names only the browser of a received message;
+  // the browser process checks a sender's origin by this URL instead of the
+  // view's address, which during a navigation is already the target's.
+  virtual CefString GetSourceURL() = 0;
 };
 
 #endif  // CEF_INCLUDE_CEF_PROCESS_MESSAGE_H_

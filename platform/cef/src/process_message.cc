@@ -11,10 +11,12 @@ class CefProcessMessageImpl : public CefProcessMessage {
  public:
   CefProcessMessageImpl(CefString name,
                         CefRefPtr<CefListValue> arguments,
-                        bool read_only)
+                        bool read_only,
+                        CefString source_url = CefString())
       : name_(std::move(name)),
         arguments_(std::move(arguments)),
-        read_only_(read_only) {}
+        read_only_(read_only),
+        source_url_(std::move(source_url)) {}
 
   // Drops the arguments' data: the message and references into its list
   // become invalid.
@@ -35,11 +37,13 @@ class CefProcessMessageImpl : public CefProcessMessage {
   CefRefPtr<CefListValue> GetArgumentList() override {
     return IsValid() ? arguments_ : nullptr;
   }
+  CefString GetSourceURL() override { return source_url_; }
 
  private:
   const CefString name_;
   CefRefPtr<CefListValue> arguments_;
   const bool read_only_;
+  const CefString source_url_;
   IMPLEMENT_REFCOUNTING(CefProcessMessageImpl);
 };
 
@@ -53,12 +57,13 @@ CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString& name) {
 namespace cef_internal {
 
 CefRefPtr<CefProcessMessage> CreateReceivedMessageCopy(
-    CefRefPtr<CefProcessMessage> message) {
+    CefRefPtr<CefProcessMessage> message,
+    const std::string& source_url) {
   if (!message || !message->IsValid())
     return nullptr;
   return new CefProcessMessageImpl(
       message->GetName(), CreateReadOnlyListCopy(message->GetArgumentList()),
-      true);
+      true, source_url);
 }
 
 void InvalidateReceivedMessage(CefRefPtr<CefProcessMessage> message) {

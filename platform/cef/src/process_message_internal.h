@@ -4,15 +4,19 @@
 #ifndef CEF_SRC_PROCESS_MESSAGE_INTERNAL_H_
 #define CEF_SRC_PROCESS_MESSAGE_INTERNAL_H_
 
+#include <string>
+
 #include "include/cef_process_message.h"
 
 namespace cef_internal {
 
 // What a receiver gets for `message`: a read-only deep copy (name and
-// arguments), taken now, so that later changes by the sender do not show.
-// Null for an empty or invalid message.
+// arguments), taken now, so that later changes by the sender do not show,
+// carrying `source_url` as the sending document's URL. Null for an empty or
+// invalid message.
 CefRefPtr<CefProcessMessage> CreateReceivedMessageCopy(
-    CefRefPtr<CefProcessMessage> message);
+    CefRefPtr<CefProcessMessage> message,
+    const std::string& source_url = std::string());
 
 // Ends the validity of a message made by CreateReceivedMessageCopy once its
 // delivery call has returned: the message and every reference taken from its

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "include/test/cef_test_process_message.h"
 #include "include/test/cef_test_recording_browser.h"
 #include "src/process_message_internal.h"
 
@@ -51,6 +52,7 @@ TEST(ProcessMessageTest, ReceivedCopyIsReadOnlyAndEndsWithItsCall) {
       cef_internal::CreateReceivedMessageCopy(sent);
   ASSERT_TRUE(received);
   EXPECT_TRUE(received->IsReadOnly());
+  EXPECT_EQ("", received->GetSourceURL().ToString());
   CefRefPtr<CefListValue> args = received->GetArgumentList();
   EXPECT_FALSE(args->SetInt(0, 9));
   EXPECT_FALSE(args->GetList(2)->SetString(0, "x"));
@@ -68,6 +70,21 @@ TEST(ProcessMessageTest, ReceivedCopyIsReadOnlyAndEndsWithItsCall) {
   EXPECT_FALSE(received->Copy());
   EXPECT_FALSE(args->IsValid());
   EXPECT_FALSE(nested->IsValid());
+}
+
+TEST(ProcessMessageTest, ReceivedCopyNamesItsSendingDocument) {
+  CefRefPtr<CefProcessMessage> sent = MessageWithArguments();
+  EXPECT_EQ("", sent->GetSourceURL().ToString());
+  CefRefPtr<CefProcessMessage> received = cef_test::MakeReceivedMessage(
+      sent, "orvanti://launcher/launcher.html");
+  ASSERT_TRUE(received);
+  EXPECT_TRUE(received->IsReadOnly());
+  EXPECT_EQ("orvanti://launcher/launcher.html",
+            received->GetSourceURL().ToString());
+  EXPECT_EQ(sent->GetName().ToString(), received->GetName().ToString());
+  // A copy is made in this process again: it names no sender.
+  EXPECT_EQ("", received->Copy()->GetSourceURL().ToString());
+  EXPECT_FALSE(cef_test::MakeReceivedMessage(nullptr, "orvanti://launcher/"));
 }
 
 TEST(RecordingBrowserTest, RecordsACopyTakenAtTheSend) {
