@@ -75,8 +75,8 @@ TEST(ProcessMessageTest, ReceivedCopyIsReadOnlyAndEndsWithItsCall) {
 TEST(ProcessMessageTest, ReceivedCopyNamesItsSendingDocument) {
   CefRefPtr<CefProcessMessage> sent = MessageWithArguments();
   EXPECT_EQ("", sent->GetSourceURL().ToString());
-  CefRefPtr<CefProcessMessage> received = cef_test::MakeReceivedMessage(
-      sent, "orvanti://launcher/launcher.html");
+  CefRefPtr<CefProcessMessage> received =
+      cef_test::MakeReceivedMessage(sent, "orvanti://launcher/launcher.html");
   ASSERT_TRUE(received);
   EXPECT_TRUE(received->IsReadOnly());
   EXPECT_EQ("orvanti://launcher/launcher.html",
