@@ -1,66 +1,17 @@
-#include <deque>
-#include <map>
+// The test controls of include/test/cef_test_dialog.h.
 
+#include <gtk/gtk.h>
+
+#include <chrono>
+
+#include "include/test/cef_test_dialog.h"
+#include "include/test/cef_test_threads.h"
 #include "src/dialog_file.h"
 #include "src/test_controls_state.h"
 
-namespace {
-
-// All UI only.
-struct State {
-  std::deque<cef_test_internal::ScriptedDialogAnswer> answers;
-  std::vector<cef_test::FileDialogRequest> requests;
-  std::vector<cef_test::FindCall> find_calls;
-  std::map<int, int> loads_finished;  // browser id → count
-  std::map<int, int> loads_seen;      // browser id → count at last wait
-};
-
-State& GetState() {
-  static auto* state = new State();
-  return *state;
-}
-
-}  // namespace
-
-namespace cef_test_internal {
-
-void RecordFileDialogRequest(const cef_test::FileDialogRequest& request) {
-  GetState().requests.push_back(request);
-}
-
-bool TakeScriptedDialogAnswer(ScriptedDialogAnswer* answer) {
-  auto& answers = GetState().answers;
-  if (answers.empty())
-    return false;
-  *answer = answers.front();
-  answers.pop_front();
-  return true;
-}
-
-void RecordFindCall(const cef_test::FindCall& call) {
-  GetState().find_calls.push_back(call);
-}
-
-void NoteLoadFinished(int browser_id) {
-  ++GetState().loads_finished[browser_id];
-}
-
-int LoadsFinished(int browser_id) {
-  return GetState().loads_finished[browser_id];
-}
-
-int& LoadsSeen(int browser_id) {
-  return GetState().loads_seen[browser_id];
-}
-
-void ForgetBrowser(int browser_id) {
-  GetState().loads_finished.erase(browser_id);
-  GetState().loads_seen.erase(browser_id);
-}
-
-}  // namespace cef_test_internal
-
 namespace cef_test {
+
+using cef_test_internal::GetState;
 
 void AnswerNextFileDialog(const std::vector<std::string>& paths,
                           int selected_accept_filter) {
@@ -80,12 +31,38 @@ void ClearFileDialogRequests() {
 }
 
 bool IsFileDialogOpen(int browser_id) {
-  return cef_internal::HasRealFileDialog(browser_id);
+  return cef_internal::OpenFileDialog(browser_id) != nullptr;
 }
 
 bool AnswerOpenFileDialog(int browser_id,
                           const std::vector<std::string>& paths) {
-  return cef_internal::AnswerRealFileDialog(browser_id, paths);
+  GtkWidget* dialog = cef_internal::OpenFileDialog(browser_id);
+  if (!dialog)
+    return false;
+  if (paths.empty()) {
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    return true;
+  }
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_unselect_all(chooser);
+  for (const std::string& path : paths) {
+    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE)
+      gtk_file_chooser_set_filename(chooser, path.c_str());
+    else
+      gtk_file_chooser_select_filename(chooser, path.c_str());
+  }
+  // The chooser selects once it has read the folder; a user clicks "Open"
+  // only after that too.
+  auto selected = [chooser, &paths]() {
+    GSList* files = gtk_file_chooser_get_filenames(chooser);
+    const guint count = g_slist_length(files);
+    g_slist_free_full(files, g_free);
+    return count >= paths.size();
+  };
+  RunUIUntil(selected, std::chrono::seconds(5));
+  if (cef_internal::OpenFileDialog(browser_id) == dialog)
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  return true;
 }
 
 std::vector<FindCall> FindCalls() {

@@ -1,13 +1,19 @@
-// The stand-in's side of the test controls: where the browser records what
-// tests read and picks up scripted answers. UI thread only.
+// The test controls' side of the stand-in: the observer that this library
+// installs in the browser when the program starts, and the state it fills
+// for the controls to read. UI thread only, but the log captures, which have
+// a lock of their own.
 
 #ifndef CEF_SRC_TEST_CONTROLS_STATE_H_
 #define CEF_SRC_TEST_CONTROLS_STATE_H_
 
+#include <deque>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "include/test/cef_test_dialog.h"
+#include "include/test/cef_test_log.h"
 
 namespace cef_test_internal {
 
@@ -16,18 +22,22 @@ struct ScriptedDialogAnswer {
   int selected_accept_filter = 0;
 };
 
-void RecordFileDialogRequest(const cef_test::FileDialogRequest& request);
-// Takes the scripted answer for the next dialog, if one was set.
-bool TakeScriptedDialogAnswer(ScriptedDialogAnswer* answer);
+struct State {
+  std::deque<ScriptedDialogAnswer> answers;
+  std::vector<cef_test::FileDialogRequest> requests;
+  std::vector<cef_test::FindCall> find_calls;
+  std::map<int, int> loads_finished;  // browser id → count
+  std::map<int, int> loads_seen;      // browser id → count at last wait
 
-void RecordFindCall(const cef_test::FindCall& call);
+  std::mutex log_lock;  // guards `captures`
+  std::map<const cef_test::ScopedLogCapture*,
+           std::vector<cef_test::ScopedLogCapture::Line>>
+      captures;
+};
 
-void NoteLoadFinished(int browser_id);
-// Finished loads of a browser, and the count its last wait consumed.
-int LoadsFinished(int browser_id);
-int& LoadsSeen(int browser_id);
-// Drops what is kept for a browser that closed.
-void ForgetBrowser(int browser_id);
+// The one state; the observer is installed before main runs, so loads are
+// counted from the first browser on.
+State& GetState();
 
 }  // namespace cef_test_internal
 
