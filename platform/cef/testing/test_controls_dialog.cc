@@ -7,7 +7,7 @@
 #include "include/test/cef_test_dialog.h"
 #include "include/test/cef_test_threads.h"
 #include "src/dialog_file.h"
-#include "src/test_controls_state.h"
+#include "testing/test_controls_state.h"
 
 namespace cef_test {
 

@@ -8,7 +8,7 @@
 #include "src/browser_registry.h"
 #include "src/context_menu_impl.h"
 #include "src/gtk_util.h"
-#include "src/test_controls_state.h"
+#include "testing/test_controls_state.h"
 
 namespace cef_test {
 

@@ -4,7 +4,7 @@
 
 #include "include/base/cef_logging.h"
 #include "src/log_sink.h"
-#include "src/test_controls_state.h"
+#include "testing/test_controls_state.h"
 
 namespace cef_test {
 

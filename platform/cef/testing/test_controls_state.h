@@ -3,8 +3,8 @@
 // for the controls to read. UI thread only, but the log captures, which have
 // a lock of their own.
 
-#ifndef CEF_SRC_TEST_CONTROLS_STATE_H_
-#define CEF_SRC_TEST_CONTROLS_STATE_H_
+#ifndef CEF_TESTING_TEST_CONTROLS_STATE_H_
+#define CEF_TESTING_TEST_CONTROLS_STATE_H_
 
 #include <deque>
 #include <map>
@@ -41,4 +41,4 @@ State& GetState();
 
 }  // namespace cef_test_internal
 
-#endif  // CEF_SRC_TEST_CONTROLS_STATE_H_
+#endif  // CEF_TESTING_TEST_CONTROLS_STATE_H_
