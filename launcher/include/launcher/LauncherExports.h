@@ -3,8 +3,8 @@
 // the library and the program are built against the same standard library;
 // the library copies what it keeps.
 
-#ifndef BOOTSTRAP_SRC_LAUNCHEREXPORTS_H_
-#define BOOTSTRAP_SRC_LAUNCHEREXPORTS_H_
+#ifndef LAUNCHER_INCLUDE_LAUNCHER_LAUNCHEREXPORTS_H_
+#define LAUNCHER_INCLUDE_LAUNCHER_LAUNCHEREXPORTS_H_
 
 #include <string>
 
@@ -26,4 +26,4 @@ LAUNCHER_EXPORT int RunLauncher(const std::string& workDir,
                                 char** argv);
 }
 
-#endif  // BOOTSTRAP_SRC_LAUNCHEREXPORTS_H_
+#endif  // LAUNCHER_INCLUDE_LAUNCHER_LAUNCHEREXPORTS_H_
