@@ -13,7 +13,8 @@
 extern "C" {
 
 // Hands over the bootstrap's version name, build commit and build time.
-// Called once, before RunLauncher.
+// Called once on the main thread, before RunLauncher; a later call replaces
+// the stored value.
 LAUNCHER_EXPORT void SetBootstrapVersionInfo(const std::string& name,
                                              const std::string& commit,
                                              const std::string& time);
