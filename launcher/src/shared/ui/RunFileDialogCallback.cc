@@ -74,10 +74,10 @@ void RunFileDialogCallback::ReadFile(int selectedFilter,
   arguments->SetInt(0, selectedFilter);
   arguments->SetBool(1, true);
   arguments->SetString(2, path.string());
+  // No binary value can be empty: a file of zero bytes leaves index 3 out,
+  // and the renderer gives the page an empty text for it.
   if (read > 0)
     arguments->SetBinary(3, CefBinaryValue::Create(buffer.get(), read));
-  else
-    arguments->SetString(3, std::string());
   PageRequest::Send(browser, reply);
 }
 

@@ -36,7 +36,7 @@ class RunFileDialogCallback : public CefRunFileDialogCallback {
                              const std::vector<CefString>& paths) override;
 
   // FILE thread. Replies [filter, true, path, bytes] (the bytes as a binary
-  // value; an empty string for a file of zero bytes, which no binary value
+  // value; without index 3 for a file of zero bytes, which no binary value
   // can hold), or, when the file cannot be opened as a regular file or is
   // larger than MAX_READ_SIZE, logs an ERROR and replies as for a cancel.
   void ReadFile(int selectedFilter, boost::filesystem::path path) const;

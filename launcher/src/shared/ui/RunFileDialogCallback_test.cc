@@ -101,13 +101,13 @@ TEST_F(RunFileDialogCallbackTest, ContentsOfSmallAndEmptyFiles) {
   EXPECT_NE(page->messages()[0].thread, std::this_thread::get_id())
       << "read on the FILE thread";
 
-  // A file of zero bytes reaches the page as an empty text.
+  // A file of zero bytes: no binary value can be empty, so there is no
+  // index 3 (the renderer gives the page an empty text).
   const std::string empty = Write("empty.txt", "");
   reply = Dismiss(true, 0, {empty});
-  ASSERT_EQ(reply->GetSize(), 4u);
+  EXPECT_EQ(reply->GetSize(), 3u);
   EXPECT_TRUE(reply->GetBool(1));
-  EXPECT_EQ(reply->GetType(3), VTYPE_STRING);
-  EXPECT_EQ(reply->GetString(3).ToString(), "");
+  EXPECT_EQ(reply->GetString(2).ToString(), empty);
 }
 
 // A file that cannot be read, or one over the cap, is answered as a cancel
