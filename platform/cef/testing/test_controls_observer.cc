@@ -2,8 +2,8 @@
 // by a static initializer of this file, which every control that reads the
 // state pulls into the test program.
 
-#include "testing/test_controls_state.h"
 #include "src/test_observer.h"
+#include "testing/test_controls_state.h"
 
 namespace cef_test_internal {
 

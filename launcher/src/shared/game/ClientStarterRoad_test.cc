@@ -277,7 +277,8 @@ TEST_F(StarterRoadTest, AFailedStartRemovesItsNativesAndATryAgainCountsAfresh) {
 
   // The page starts again once the server has the right jar; the sums
   // start over.
-  server_.AddFile("/lib/natives.jar", ZipBytes({{"libtlrender.so", "payload"}}));
+  server_.AddFile("/lib/natives.jar",
+                  ZipBytes({{"libtlrender.so", "payload"}}));
   browser_->ClearMessages();
   result = AwaitStart(starter->Start());
   ASSERT_TRUE(result.first) << AllErrorIds(browser_).size();
