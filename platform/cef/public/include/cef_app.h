@@ -42,8 +42,9 @@ class CefApp : public virtual CefBase {
 };
 
 // Returns -1 in the browser process (no --type switch): the caller goes on
-// to CefInitialize. Sub-processes are the engine's web processes here, so a
-// --type switch is refused with a logged error and exit code 1.
+// to CefInitialize.
+// Stand-in: sub-processes are the engine's web processes, so a --type switch
+// is refused with a logged error and exit code 1.
 int CefExecuteProcess(const CefMainArgs& args,
                       CefRefPtr<CefApp> application,
                       void* windows_sandbox_info);
@@ -69,7 +70,7 @@ void CefRunMessageLoop();
 // Makes CefRunMessageLoop return once the current task is finished.
 void CefQuitMessageLoop();
 
-// Not supported (no external pump); logs an error.
+// Stand-in: not supported (there is no external pump); logs an error.
 void CefDoMessageLoopWork();
 
 #endif  // CEF_INCLUDE_CEF_APP_H_
