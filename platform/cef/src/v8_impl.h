@@ -28,8 +28,10 @@ struct V8ContextState {
   JSCContext* const context;
   const CefRefPtr<CefBrowser> browser;
   const CefRefPtr<CefFrame> frame;
-  // False once the context was released.
+  // False once the context was released; `releasing` is set while
+  // OnContextReleased runs for it.
   bool valid = true;
+  bool releasing = false;
   // Helpers made before any of the document's scripts ran, so that the
   // document cannot change what they do: f(v) tells whether v is a Date;
   // f(fn, receiver, argsArray) applies fn.
