@@ -12,6 +12,7 @@
 
 #include "../cef/test_handler.h"
 #include "include/cef_process_message.h"
+#include "include/test/cef_test_browser.h"
 
 namespace bridge_test {
 
