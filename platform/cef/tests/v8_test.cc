@@ -69,7 +69,11 @@ class V8Test : public ::testing::Test {
     handler_->answer = nullptr;
     handler_->throw_text.clear();
     handler_->on_execute = nullptr;
-    engine_ = jsc_context_new();
+    // One virtual machine for every test, never freed: its end runs the
+    // engine's own copy of shared_ptr code, which the sanitizer's type
+    // checks take for ours.
+    static JSCVirtualMachine* machine = jsc_virtual_machine_new();
+    engine_ = jsc_context_new_with_virtual_machine(machine);
     state_ = cef_internal::CreateV8ContextState(engine_, nullptr, nullptr);
     cef_internal::InstallExtensions(state_);
     context_ = cef_internal::WrapV8Context(state_);
