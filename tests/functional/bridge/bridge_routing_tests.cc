@@ -215,8 +215,9 @@ TEST_F(RoutingTest, TwoWindowsKeepTheirOwnEntries) {
   ASSERT_TRUE(client_->WaitForMessages(4));
   // Each window's renderer numbers its own requests from 0.
   for (const ReceivedMessage& message : client_->messages()) {
-    if (message.name == "get_system_info")
+    if (message.name == "get_system_info") {
       EXPECT_EQ("[0]", message.arguments);
+    }
   }
   Send(other, "open_file_dialog_callback", "[0, false, [\"/other\"]]");
   Send(other, "system_info_callback", "[0, {\"w\": \"other\"}]");
