@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../cef/test_handler.h"
+#include "test_handler.h"
 #include "include/cef_process_message.h"
 #include "include/test/cef_test_browser.h"
 
