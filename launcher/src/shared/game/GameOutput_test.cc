@@ -1,6 +1,6 @@
 // The game's output and end, driven through the callbacks that OnPlaying
 // registers on the process: scripted chunks first, then real child
-// processes.
+// processes run by the shell (the Java game has GameJava_test.cc).
 
 #include <sys/stat.h>
 #include <time.h>
@@ -17,7 +17,6 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/filesystem.hpp>
 
-#include "fixtures.h"
 #include "include/base/cef_logging.h"
 #include "include/test/cef_test_log.h"
 #include "shared/game/GameCallbacks.h"
@@ -544,64 +543,6 @@ TEST_F(GameProcessTest, AGameThatCannotRunIsReportedAsFailed) {
   ASSERT_TRUE(error);
   EXPECT_EQ("cant_run_java", error->GetString("error").ToString());
   EXPECT_FALSE(fs::exists(natives));
-}
-
-// The fixture game on the real Java runtime.
-std::shared_ptr<Process> JavaGame(const std::vector<std::string>& switches,
-                                  bool xml) {
-  namespace fixtures = tessaline_fixtures;
-  std::vector<std::string> arguments = {
-      "-cp", std::string(fixtures::kClientJar) + ":" + fixtures::kLibraryJar};
-  if (xml) {
-    arguments.push_back(std::string("-Dlog4j.configurationFile=") +
-                        fixtures::kServerRoot + "/log_configs/" +
-                        fixtures::kLogConfigId);
-  }
-  arguments.push_back(fixtures::kMainClass);
-  arguments.insert(arguments.end(), switches.begin(), switches.end());
-  return Process::Create(fixtures::kJava, arguments);
-}
-
-TEST_F(GameProcessTest, TheJavaGameWithPlainLines) {
-  Play(JavaGame({"--unicode", "--say", "hello", "--exit", "0"}, false));
-  EXPECT_THAT(CallbackTypes(browser),
-              ElementsAre("ready", "playing", "finished"));
-  EXPECT_THAT(Messages(LogRows(window)),
-              ElementsAre(tessaline_fixtures::kGameBanner,
-                          tessaline_fixtures::kGameGreeting,
-                          "unicode: Gr\xC3\xBC\xC3\x9F"
-                          "e, "
-                          "\xE4\xB8\x96\xE7\x95\x8C \xE2\x9C\x93",
-                          "hello", "Process closed with exit code 0"));
-  EXPECT_FALSE(fs::exists(natives));
-}
-
-TEST_F(GameProcessTest, TheJavaGameWritingEventsAndCrashing) {
-  const fs::path report = dir / "crash-reports" / "crash-fixture.txt";
-  Play(JavaGame({"--logger", "net.game.Client", "--thread", "Render thread",
-                 "--timestamp", "1482000000123", "--log", "ERROR", "boom",
-                 "--crash", report.string(), "--exit", "1"},
-                true),
-       true);
-  EXPECT_THAT(CallbackTypes(browser),
-              ElementsAre("ready", "playing", "crashed"));
-  std::vector<Row> rows = LogRows(window);
-  ASSERT_GE(rows.size(), 5u);
-  EXPECT_EQ(tessaline_fixtures::kGameBanner, rows[0].message);
-  EXPECT_EQ("game", rows[0].source);
-  EXPECT_EQ("boom", rows[2].message);
-  EXPECT_EQ("error", rows[2].level);
-  EXPECT_EQ("net.game.Client", rows[2].logger);
-  EXPECT_EQ("Render thread", rows[2].thread);
-  EXPECT_EQ("1482000000123", rows[2].ms);
-  EXPECT_EQ(CRASH_HEADER + report.string(), rows[3].message);
-  EXPECT_EQ("Process closed with exit code 1", rows[4].message);
-
-  std::vector<std::string> outcome = Outcome();
-  ASSERT_EQ(3u, outcome.size());
-  EXPECT_EQ(report.string(), outcome[1]);
-  EXPECT_EQ(tessaline_fixtures::ReadFile(report.string()), outcome[2]);
-  EXPECT_EQ(0u, outcome[2].find("---- Fixture Crash Report ----"));
 }
 
 }  // namespace
