@@ -61,6 +61,9 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // Largest crash report kept, and largest unfinished output line or event.
   static const size_t MAX_CRASH_REPORT_SIZE;
   static const size_t MAX_PARTIAL_OUTPUT_SIZE;
+  // Deepest element nesting of a log4j event that is parsed; a deeper one
+  // is rejected as malformed.
+  static const int MAX_XML_DEPTH;
 
   GameCallbacks(int instanceId,
                 CefRefPtr<CefBrowser> browser,

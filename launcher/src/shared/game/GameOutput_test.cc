@@ -227,6 +227,67 @@ TEST_F(GameOutputTest, ChunksBecomeOneEntryPerLineOrEvent) {
   }
 }
 
+// An event nested `inner` levels below its message: 2 + inner levels in all.
+std::string NestedEvent(int inner, const std::string& open = "<a>") {
+  std::string event = "<log4j:Event level=\"INFO\"><log4j:Message>";
+  for (int i = 0; i < inner; ++i)
+    event += open;
+  event += "x";
+  for (int i = 0; i < inner; ++i)
+    event += "</a>";
+  return event + "</log4j:Message></log4j:Event>";
+}
+
+// Whatever a game or a mod prints becomes part of the next event. One that
+// nests deeper than 64 levels is rejected like any malformed event before
+// the parser, which recurses per level, could exhaust the reader's stack.
+TEST_F(GameOutputTest, DeeplyNestedEventsAreRejectedUnparsed) {
+  const std::string rejected = "XML event nested deeper than 64 levels";
+  struct Case {
+    const char* name;
+    std::string event;
+    bool parsed;
+  } cases[] = {
+      {"64 levels", NestedEvent(62), true},
+      {"65 levels", NestedEvent(63), false},
+      {"self-closing at level 65", NestedEvent(62, "<a><b/>"), false},
+      {"self-closing at level 64", NestedEvent(61, "<a><b/>"), true},
+      {"levels behind comments and CDATA",
+       NestedEvent(70, "<!-- <c> --><![CDATA[</a>]]><a>"), false},
+      {"levels behind closing tags above the event",
+       "</x></x></x>" + NestedEvent(70), false},
+      {"quoted \">\" in attributes", NestedEvent(70, "<a v='>' w=\"/>\">"),
+       false},
+      // About 300 KB, below the line cap: it used to end the launcher.
+      {"100,000 levels", NestedEvent(100000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->ClearMessages();
+    Start(true);
+    std::string after = EventWith("after");
+    after.pop_back();  // no left-over after the exit line
+    process->Output(c.event + after);
+    process->Exit(0);
+    std::vector<Entry> entries = Entries(LogRows(window));
+    EXPECT_EQ(c.parsed ? 3u : 4u, entries.size());
+    if (entries.size() < 3)
+      continue;
+    if (c.parsed) {
+      EXPECT_EQ("info", entries[0].level);
+      EXPECT_EQ("game", entries[0].source);
+    } else {
+      EXPECT_EQ((Entry{"game", "error", "game", "", c.event}), entries[0]);
+      EXPECT_EQ(
+          (Entry{"launcher", "error", "monitor", "Process Monitor", rejected}),
+          entries[1]);
+    }
+    // Reading goes on with the next event.
+    EXPECT_EQ("after", entries[entries.size() - 2].message);
+    EXPECT_EQ(Closed(0), entries.back());
+  }
+}
+
 // A local time zone far from UTC while it exists, so that a local stamp
 // cannot pass for a UTC one.
 class ScopedTimeZone {
@@ -531,6 +592,20 @@ TEST_F(GameProcessTest, AGameWritingLog4jEvents) {
   EXPECT_THAT(Messages(LogRows(window)),
               ElementsAre("Low memory", "Stopping!",
                           "Process closed with exit code 9", "\n"));
+}
+
+// The same nesting on the output reader's own thread, from a real process.
+TEST_F(GameProcessTest, ADeeplyNestedEventFromAGameIsRejected) {
+  const fs::path event = Write("event.xml", NestedEvent(100000));
+  Play(Script("cat '" + event.string() + "'\nprintf '%s' '" +
+              EventWith("Stopping!") + "'\nexit 0\n"),
+       true);
+  EXPECT_THAT(CallbackTypes(browser),
+              ElementsAre("ready", "playing", "finished"));
+  std::vector<std::string> messages = Messages(LogRows(window));
+  ASSERT_EQ(5u, messages.size());
+  EXPECT_EQ("XML event nested deeper than 64 levels", messages[1]);
+  EXPECT_EQ("Stopping!", messages[2]);
 }
 
 TEST_F(GameProcessTest, AGameThatCannotRunIsReportedAsFailed) {
