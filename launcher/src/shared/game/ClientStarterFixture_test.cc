@@ -24,6 +24,9 @@ TEST_F(FixtureStarterTest, NativesJarsThatMustNotBeUnpacked) {
       {"escape-nested", LaunchErrors::INVALID_LIBRARY_ZIP, ""},
       {"escape-excluded", "", ""},
       {"bad-crc", LaunchErrors::INVALID_LIBRARY_ZIP, "Couldn't close file"},
+      {"broken-deflate", LaunchErrors::INVALID_LIBRARY_ZIP,
+       "Couldn't read file"},
+      {"claims-more", LaunchErrors::INVALID_LIBRARY_ZIP, "Couldn't read file"},
       {"not-zip", LaunchErrors::INVALID_LIBRARY_ZIP, ""},
   };
   for (const Case& c : cases) {
