@@ -49,6 +49,18 @@ bool File::move(const std::string& target) {
   return foundation::moveItem(path, target);
 }
 
+bool File::exchange(const std::string& other, bool* unsupported) {
+  return foundation::exchangeItems(path, other, unsupported);
+}
+
+std::string File::getIdentity() const {
+  return foundation::itemIdentity(path);
+}
+
+bool File::writeWhole(const std::string& contents) {
+  return foundation::createFile(path, contents);
+}
+
 bool File::setExecutableFlag() {
   return foundation::setPosixPermissions(path, 0755);
 }
