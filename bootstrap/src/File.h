@@ -63,6 +63,8 @@ class File {
   bool exist() const;
   bool isFile() const;
   bool isDirectory() const;
+  // The path itself is a symbolic link.
+  bool isLink() const;
   bool isWriteable();
 
   bool mkDir() const;

@@ -26,6 +26,10 @@ bool File::isDirectory() const {
   return foundation::fileExists(path, &folder) && folder;
 }
 
+bool File::isLink() const {
+  return foundation::isSymbolicLink(path);
+}
+
 bool File::isWriteable() {
   std::string target = path;
   if (isDirectory() && (target.empty() || target.back() != '/'))

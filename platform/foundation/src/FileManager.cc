@@ -25,6 +25,12 @@ bool fileExists(const std::string& path, bool* isDirectory) {
   return true;
 }
 
+bool isSymbolicLink(const std::string& path) {
+  struct stat info;
+  return !path.empty() && lstat(path.c_str(), &info) == 0 &&
+         S_ISLNK(info.st_mode);
+}
+
 bool isWritableFile(const std::string& path) {
   return !path.empty() && access(path.c_str(), W_OK) == 0;
 }

@@ -14,6 +14,9 @@ namespace foundation {
 // tells whether it is a folder.
 bool fileExists(const std::string& path, bool* isDirectory = nullptr);
 
+// Whether `path` itself is a symbolic link (whatever it points at).
+bool isSymbolicLink(const std::string& path);
+
 // Whether the current user may write `path` (access(2) with W_OK).
 bool isWritableFile(const std::string& path);
 
