@@ -68,7 +68,10 @@ TEST_F(CheckConfigurationTaskTest, ANativeUpdateElsewhereEndsThePlan) {
 
 TEST_F(CheckConfigurationTaskTest, ARuntimeVersionMustBeOnePlainName) {
   platform_.osx = false;
-  for (const char* version : {"../evil", "a/b", "..", ".", "a\\b", "/abs"}) {
+  // Nor a name with "_tmp", which is what the install stages under and what
+  // every start removes.
+  for (const char* version : {"../evil", "a/b", "..", ".", "a\\b", "/abs",
+                              "jre_tmp", "jre_tmp.old", "x_tmpy"}) {
     SCOPED_TRACE(version);
     platform_.messages.clear();
     runner_ =

@@ -52,6 +52,9 @@ bool InstallJavaTask::run(TaskRunner& runner,
     log << "The runtime could not be unpacked; the installed runtime is kept"
         << std::endl;
   } else if (!*cancelled) {
+    // Before it takes its place: a runtime in place is ready to run, also
+    // when a crash comes right after the move.
+    makeRuntimeExecutable(staging);
     StagedReplacement replacement(staging, log);
     replacement.add(staging.getPath(), runtimeFolder.getPath());
     installed = replacement.commit();

@@ -85,14 +85,15 @@ class StagedReplacementTest : public testing::Test {
 
   ScopedTempDir temp_;
   LogFile log_;
+  StagedReplacement::TestHooks hooks_;
 };
 
 TEST_F(StagedReplacementTest, ReplacesAddsAndRemoves) {
   for (bool withoutExchange : {false, true}) {
     SCOPED_TRACE(withoutExchange ? "without exchange" : "exchanging");
-    StagedReplacement::TestHooks hooks;
-    hooks.withoutExchange = withoutExchange;
-    StagedReplacement::testHooks = &hooks;
+    hooks_ = StagedReplacement::TestHooks();
+    hooks_.withoutExchange = withoutExchange;
+    StagedReplacement::testHooks = &hooks_;
     prepare();
     EXPECT_TRUE(plan().commit());
     EXPECT_TRUE(isNew());
@@ -127,19 +128,19 @@ TEST_F(StagedReplacementTest, NothingStagedChangesNothing) {
 TEST_F(StagedReplacementTest, ACrashAtAnyStepLeavesAWholeInstallation) {
   for (bool withoutExchange : {false, true}) {
     SCOPED_TRACE(withoutExchange ? "without exchange" : "exchanging");
-    StagedReplacement::TestHooks hooks;
-    hooks.withoutExchange = withoutExchange;
-    StagedReplacement::testHooks = &hooks;
+    hooks_ = StagedReplacement::TestHooks();
+    hooks_.withoutExchange = withoutExchange;
+    StagedReplacement::testHooks = &hooks_;
 
     // How many steps a commit has.
     prepare();
     gSteps = 0;
-    hooks.beforeStep = countSteps;
+    hooks_.beforeStep = countSteps;
     ASSERT_TRUE(plan().commit());
     const int steps = gSteps;
     ASSERT_GT(steps, 5);
 
-    hooks.beforeStep = crashAt;
+    hooks_.beforeStep = crashAt;
     for (gCrashAt = 0; gCrashAt < steps; ++gCrashAt) {
       SCOPED_TRACE("crash before step " + std::to_string(gCrashAt));
       prepare();

@@ -189,8 +189,8 @@ TEST_F(BootstrapTest, DocumentsThatNeedAnUpdate) {
   } kCases[] = {
       {"no platform section", "{\"java\": {\"sha1\": \"x\"}}"},
       {"no apphash", "{\"osx\": {\"applink\": \"https://x/app.zip\"}}"},
-      {"another hash", "{\"osx\": {\"apphash\": \"" +
-                           std::string(40, 'a') + "\"}}"},
+      {"another hash",
+       "{\"osx\": {\"apphash\": \"" + std::string(40, 'a') + "\"}}"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
