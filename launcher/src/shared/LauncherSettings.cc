@@ -59,4 +59,36 @@ std::string GetAnalyticsServerURL() {
       Read("TESSALINE_ANALYTICS_URL", TESSALINE_ANALYTICS_URL_DEFAULT));
 }
 
+std::string GetSessionServerURL() {
+  return WithoutTrailingSlashes(
+      Read("TESSALINE_SESSION_URL", TESSALINE_SESSION_URL_DEFAULT));
+}
+
+std::string GetAuthServerURL() {
+  return WithoutTrailingSlashes(
+      Read("TESSALINE_AUTH_URL", TESSALINE_AUTH_URL_DEFAULT));
+}
+
+std::string GetApiServerURL() {
+  return WithoutTrailingSlashes(
+      Read("TESSALINE_API_URL", TESSALINE_API_URL_DEFAULT));
+}
+
+std::string GetMetaServerURL() {
+  return WithoutTrailingSlashes(
+      Read("TESSALINE_META_URL", TESSALINE_META_URL_DEFAULT));
+}
+
+std::string GetMakerWebDomain() {
+  return Read("TESSALINE_MAKER_DOMAIN", TESSALINE_MAKER_DOMAIN_DEFAULT);
+}
+
+std::string GetGameWebDomain() {
+  return Read("TESSALINE_GAME_DOMAIN", TESSALINE_GAME_DOMAIN_DEFAULT);
+}
+
+std::string GetAnalyticsDomain() {
+  return Read("TESSALINE_ANALYTICS_DOMAIN", TESSALINE_ANALYTICS_DOMAIN_DEFAULT);
+}
+
 }  // namespace LauncherSettings

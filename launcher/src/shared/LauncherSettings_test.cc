@@ -52,6 +52,37 @@ TEST(LauncherSettingsTest, DefaultsComeFromTheBuild) {
             LauncherSettings::GetAssetsServerURL());
   EXPECT_EQ(TESSALINE_ANALYTICS_URL_DEFAULT,
             LauncherSettings::GetAnalyticsServerURL());
+
+  struct Default {
+    const char* variable;
+    std::string (*getter)();
+    const char* value;
+  } defaults[] = {
+      {"TESSALINE_SESSION_URL", LauncherSettings::GetSessionServerURL,
+       TESSALINE_SESSION_URL_DEFAULT},
+      {"TESSALINE_AUTH_URL", LauncherSettings::GetAuthServerURL,
+       TESSALINE_AUTH_URL_DEFAULT},
+      {"TESSALINE_API_URL", LauncherSettings::GetApiServerURL,
+       TESSALINE_API_URL_DEFAULT},
+      {"TESSALINE_META_URL", LauncherSettings::GetMetaServerURL,
+       TESSALINE_META_URL_DEFAULT},
+      {"TESSALINE_MAKER_DOMAIN", LauncherSettings::GetMakerWebDomain,
+       TESSALINE_MAKER_DOMAIN_DEFAULT},
+      {"TESSALINE_GAME_DOMAIN", LauncherSettings::GetGameWebDomain,
+       TESSALINE_GAME_DOMAIN_DEFAULT},
+      {"TESSALINE_ANALYTICS_DOMAIN", LauncherSettings::GetAnalyticsDomain,
+       TESSALINE_ANALYTICS_DOMAIN_DEFAULT},
+  };
+  for (const Default& d : defaults) {
+    SCOPED_TRACE(d.variable);
+    ScopedVariable unset(d.variable, nullptr);
+    EXPECT_EQ(d.value, d.getter());
+  }
+  // The three cross-origin targets are three different domains.
+  EXPECT_NE(LauncherSettings::GetMakerWebDomain(),
+            LauncherSettings::GetGameWebDomain());
+  EXPECT_NE(LauncherSettings::GetGameWebDomain(),
+            LauncherSettings::GetAnalyticsDomain());
 }
 
 TEST(LauncherSettingsTest, VariablesOverrideAndKeepTheirForm) {
@@ -76,6 +107,20 @@ TEST(LauncherSettingsTest, VariablesOverrideAndKeepTheirForm) {
        LauncherSettings::GetAssetsServerURL, "http://127.0.0.1:9/"},
       {"TESSALINE_ANALYTICS_URL", "http://127.0.0.1:7/",
        LauncherSettings::GetAnalyticsServerURL, "http://127.0.0.1:7"},
+      {"TESSALINE_SESSION_URL", "https://s.example/",
+       LauncherSettings::GetSessionServerURL, "https://s.example"},
+      {"TESSALINE_AUTH_URL", "http://127.0.0.1:5",
+       LauncherSettings::GetAuthServerURL, "http://127.0.0.1:5"},
+      {"TESSALINE_API_URL", "https://api.example//",
+       LauncherSettings::GetApiServerURL, "https://api.example"},
+      {"TESSALINE_META_URL", "http://127.0.0.1:4/",
+       LauncherSettings::GetMetaServerURL, "http://127.0.0.1:4"},
+      {"TESSALINE_MAKER_DOMAIN", "127.0.0.1",
+       LauncherSettings::GetMakerWebDomain, "127.0.0.1"},
+      {"TESSALINE_GAME_DOMAIN", "mirror.example",
+       LauncherSettings::GetGameWebDomain, "mirror.example"},
+      {"TESSALINE_ANALYTICS_DOMAIN", "metrics.example",
+       LauncherSettings::GetAnalyticsDomain, "metrics.example"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);

@@ -214,11 +214,11 @@ TEST(LauncherHostTest, MissingEntryShowsTheLoadErrorPage) {
     // The error page shows under the failed address, which is of the
     // launcher's own origin; a page of another origin is not.
     EXPECT_EQ(Evaluate(browser, "location.href"), "\"" + missing + "\"");
-    EXPECT_TRUE(ClientHandler::IsLauncherPage(browser));
+    EXPECT_TRUE(ClientHandler::IsLauncherDocument(missing));
     browser->GetMainFrame()->LoadURL("about:blank");
     EXPECT_TRUE(cef_test::WaitUntil(
         [&]() { return StateOf(browser).url == "about:blank"; }, kWait));
-    EXPECT_FALSE(ClientHandler::IsLauncherPage(browser));
+    EXPECT_FALSE(ClientHandler::IsLauncherDocument(StateOf(browser).url));
     CloseAllAsUser();
   };
   run.after = [](int result) { EXPECT_EQ(result, 0); };

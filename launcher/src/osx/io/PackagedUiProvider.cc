@@ -147,7 +147,22 @@ void PackagedUiProvider::ContinueRequest(
 boost::optional<LaunchError> PackagedUiProvider::DownloadFile(
     std::string name,
     boost::filesystem::path destination) {
+  return CopyEntry(GetArchive(), name, destination);
+}
+
+UIProvider::EntryCopier PackagedUiProvider::GetEntryCopier() {
   CefRefPtr<CefZipArchive> loaded = GetArchive();
+  return [loaded](const std::string& name,
+                  const boost::filesystem::path& destination) {
+    return CopyEntry(loaded, name, destination);
+  };
+}
+
+// static
+boost::optional<LaunchError> PackagedUiProvider::CopyEntry(
+    CefRefPtr<CefZipArchive> loaded,
+    const std::string& name,
+    const boost::filesystem::path& destination) {
   if (!loaded) {
     return LaunchError(LaunchErrors::CANT_COPY_FILE)
         .WithFile(destination)

@@ -35,6 +35,7 @@ class PackagedUiProvider : public UIProvider {
   boost::optional<LaunchError> DownloadFile(
       std::string name,
       boost::filesystem::path destination) override;
+  EntryCopier GetEntryCopier() override;
 
   // The archive entry that a request URL names: the URL without the prefix,
   // with percent escapes decoded and "." and ".." segments applied. None
@@ -57,6 +58,12 @@ class PackagedUiProvider : public UIProvider {
   void ContinueRequest(scoped_refptr<CefResourceManager::Request> request);
 
   CefRefPtr<CefZipArchive> GetArchive() const;
+  // DownloadFile's work on `loaded` (null before the load ended or after it
+  // failed). Any thread.
+  static boost::optional<LaunchError> CopyEntry(
+      CefRefPtr<CefZipArchive> loaded,
+      const std::string& name,
+      const boost::filesystem::path& destination);
 
   const std::string urlPrefix;  // ends in "/"
   const boost::optional<boost::filesystem::path> archivePath;

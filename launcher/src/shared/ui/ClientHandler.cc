@@ -8,6 +8,7 @@
 #include "include/cef_scheme.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "shared/LauncherSettings.h"
 #include "shared/game/GameController.h"
 #include "shared/io/Analytics.h"
 #include "shared/io/FileDownloadClient.h"
@@ -22,14 +23,6 @@ namespace {
 ClientHandler* g_instance = nullptr;
 
 const char kLauncherOrigin[] = "orvanti://launcher";
-
-// Settings: the registrable domains the page may reach across origins.
-// The maker's web domain (session, authentication, API and metadata
-// servers), the game's web domain (library and asset download servers) and
-// the analytics service's domain.
-const char kMakerWebDomain[] = "tessaline.invalid";
-const char kGameWebDomain[] = "tessaline.invalid";
-const char kAnalyticsDomain[] = "analytics.tessaline.invalid";
 
 std::string EscapeHtml(const std::string& text) {
   std::string escaped;
@@ -88,17 +81,17 @@ ClientHandler::ClientHandler(boost::filesystem::path workDir,
   CefRegisterSchemeHandlerFactory("orvanti", "",
                                   new OrvantiSchemeHandlerFactory());
 
+  // The domains are settings (LauncherSettings), read once here: the rules
+  // stay for the life of CEF's context.
+  const std::string makerDomain = LauncherSettings::GetMakerWebDomain();
+  const std::string gameDomain = LauncherSettings::GetGameWebDomain();
   CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "orvanti", "versions", true);
-  CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "http", kMakerWebDomain,
-                                  true);
-  CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "https", kMakerWebDomain,
-                                  true);
-  CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "http", kGameWebDomain,
-                                  true);
-  CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "https", kGameWebDomain,
-                                  true);
-  CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "https", kAnalyticsDomain,
-                                  true);
+  CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "http", makerDomain, true);
+  CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "https", makerDomain, true);
+  CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "http", gameDomain, true);
+  CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "https", gameDomain, true);
+  CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "https",
+                                  LauncherSettings::GetAnalyticsDomain(), true);
 
   resourceManager = new CefResourceManager();
   // Both at order 50: the packaged pages are asked first, as added first.
@@ -153,27 +146,6 @@ CefRefPtr<CefLoadHandler> ClientHandler::GetLoadHandler() {
 
 CefRefPtr<CefRequestHandler> ClientHandler::GetRequestHandler() {
   return this;
-}
-
-// static
-bool ClientHandler::IsLauncherPage(CefRefPtr<CefBrowser> browser) {
-  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
-  if (!frame)
-    return false;
-  const std::string url = frame->GetURL().ToString();
-  const std::string origin = std::string(kLauncherOrigin) + "/";
-  return url.compare(0, origin.size(), origin) == 0;
-}
-
-bool ClientHandler::OnProcessMessageReceived(
-    CefRefPtr<CefBrowser> browser,
-    CefProcessId /*source_process*/,
-    CefRefPtr<CefProcessMessage> /*message*/) {
-  CEF_REQUIRE_UI_THREAD();
-  // Only the launcher's own pages may ask anything of the browser process.
-  if (!IsLauncherPage(browser))
-    return false;
-  return false;
 }
 
 void ClientHandler::OnTitleChange(CefRefPtr<CefBrowser> browser,

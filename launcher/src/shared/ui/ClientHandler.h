@@ -28,6 +28,7 @@
 
 class Analytics;
 class GameController;
+class PageRequest;
 class UIProvider;
 
 class ClientHandler : public virtual CefClient,
@@ -77,12 +78,16 @@ class ClientHandler : public virtual CefClient,
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override;
   CefRefPtr<CefLoadHandler> GetLoadHandler() override;
   CefRefPtr<CefRequestHandler> GetRequestHandler() override;
-  // True when `browser`'s main frame shows a page of the launcher's own
-  // origin ("orvanti://launcher/"); only such pages may send requests.
-  static bool IsLauncherPage(CefRefPtr<CefBrowser> browser);
+  // True when `url`, the committed URL of a document, is of the launcher's
+  // own origin ("orvanti://launcher/"); only such documents may send
+  // requests. Any thread.
+  static bool IsLauncherDocument(const std::string& url);
 
-  // Requests from a browser that is no launcher page are ignored. Requests
-  // are not dispatched yet: every message is left unhandled (false).
+  // The dispatcher of the page's requests (ClientHandlerRequests.cc): true
+  // when the message names one of the nineteen requests and was sent by a
+  // launcher document (IsLauncherDocument of the message's source URL, never
+  // the view's address, which during a navigation is already the target's);
+  // the request's handler has then run. False for any other message.
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
                                 CefProcessId source_process,
                                 CefRefPtr<CefProcessMessage> message) override;
@@ -153,6 +158,34 @@ class ClientHandler : public virtual CefClient,
                            CefRefPtr<CefMenuModel> model) override;
 
  private:
+  // The handlers of the page's requests, one per request name, called by
+  // OnProcessMessageReceived on the UI thread. Each reads its arguments
+  // through `request`, does its work or starts it, and replies, where the
+  // request has a reply, to the requesting browser only.
+  // ClientHandlerRequests.cc: forwarding to the browser and the system.
+  void OpenFileDialogRequest(const PageRequest& request);
+  void SearchPageRequest(const PageRequest& request);
+  void StopSearchRequest(const PageRequest& request);
+  void OpenDirectoryRequest(const PageRequest& request);
+  void OpenTextFileRequest(const PageRequest& request);
+  // ClientHandlerPreferences.cc: preferences, system and file information.
+  void WritePreferencesRequest(const PageRequest& request);
+  void ReadPreferencesRequest(const PageRequest& request);
+  void GetSystemInfoRequest(const PageRequest& request);
+  void GetFileInfoRequest(const PageRequest& request);
+  // ClientHandlerGame.cc: game instances.
+  void AddGameInstanceRequest(const PageRequest& request);
+  void StartGameInstanceRequest(const PageRequest& request);
+  void RegisterLogListenerRequest(const PageRequest& request);
+  void PopPendingCrashListRequest(const PageRequest& request);
+  void OpenLogWindowRequest(const PageRequest& request);
+  // ClientHandlerAnalytics.cc: usage events and extraction.
+  void LogAnalyticsEventRequest(const PageRequest& request);
+  void StartHeartbeatRequest(const PageRequest& request);
+  void DisableAnalyticsRequest(const PageRequest& request);
+  void MarkInteractedWithRequest(const PageRequest& request);
+  void ExtractFileRequest(const PageRequest& request);
+
   // Opens a top-level window of the given size on `url`; null when the
   // browser could not be created.
   CefRefPtr<CefBrowser> CreateWindow(int width,

@@ -19,7 +19,9 @@ bool IsStrictlyBelow(const fs::path& path, const fs::path& root) {
 
 }  // namespace
 
-boost::optional<LaunchError> UIProvider::DownloadFileBelow(
+// static
+boost::optional<LaunchError> UIProvider::CopyEntryBelow(
+    const EntryCopier& copy,
     const std::string& name,
     const fs::path& destination,
     const std::vector<fs::path>& allowedRoots) {
@@ -33,7 +35,7 @@ boost::optional<LaunchError> UIProvider::DownloadFileBelow(
             "The destination is outside the working and lock directories.");
   }
   // The resolved path, so that what was checked is what gets written.
-  return DownloadFile(name, *resolved);
+  return copy(name, *resolved);
 }
 
 // static

@@ -5,6 +5,7 @@
 #ifndef LAUNCHER_SRC_SHARED_UI_UIPROVIDER_H_
 #define LAUNCHER_SRC_SHARED_UI_UIPROVIDER_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,20 +23,33 @@ class UIProvider : public CefResourceManager::Provider {
 
   ~UIProvider() override {}
 
+  // Copies one entry, as DownloadFile does; empty on success.
+  typedef std::function<boost::optional<LaunchError>(
+      const std::string& name,
+      const boost::filesystem::path& destination)>
+      EntryCopier;
+
   // Writes the entry `name` (relative to the application's root, no scheme
   // or prefix) to the file `destination`, creating or truncating it; its
   // folder must exist. Empty on success. Any thread. Writes wherever it is
-  // told: callers acting for a page go through DownloadFileBelow.
+  // told: callers acting for a page go through CopyEntryBelow.
   virtual boost::optional<LaunchError> DownloadFile(
       std::string name,
       boost::filesystem::path destination) = 0;
 
-  // DownloadFile for a destination chosen by the page: it writes only
-  // strictly below one of `allowedRoots` (the working and lock directories),
-  // after resolving symbolic links and "." and ".." in the destination. Any
-  // other destination gives "cant_access_file" with the destination as file
-  // and writes nothing.
-  boost::optional<LaunchError> DownloadFileBelow(
+  // A DownloadFile that holds what the provider has loaded now by counted
+  // reference, not the provider: it may run on another thread after the
+  // provider is gone (an extraction still running at shutdown). Before the
+  // application has loaded it answers as DownloadFile does then.
+  virtual EntryCopier GetEntryCopier() = 0;
+
+  // `copy` for a destination chosen by the page: it writes only strictly
+  // below one of `allowedRoots` (the working and lock directories), after
+  // resolving symbolic links and "." and ".." in the destination. Any other
+  // destination gives "cant_access_file" with the destination as file and
+  // writes nothing.
+  static boost::optional<LaunchError> CopyEntryBelow(
+      const EntryCopier& copy,
       const std::string& name,
       const boost::filesystem::path& destination,
       const std::vector<boost::filesystem::path>& allowedRoots);

@@ -22,6 +22,11 @@ class RecordingProvider : public UIProvider {
     calls.push_back(name + " -> " + destination.string());
     return boost::none;
   }
+  EntryCopier GetEntryCopier() override {
+    return [this](const std::string& name, const fs::path& destination) {
+      return DownloadFile(name, destination);
+    };
+  }
   std::vector<std::string> calls;
 };
 
@@ -103,8 +108,9 @@ TEST_F(DestinationTest, OnlyPlacesBelowTheRootsAreAllowed) {
 
 TEST_F(DestinationTest, ARefusedDestinationIsALaunchErrorAndNothingIsWritten) {
   RecordingProvider provider;
-  boost::optional<LaunchError> error = provider.DownloadFileBelow(
-      "launcher.html", work_ / "out-link" / "secret", Roots());
+  boost::optional<LaunchError> error =
+      UIProvider::CopyEntryBelow(provider.GetEntryCopier(), "launcher.html",
+                                 work_ / "out-link" / "secret", Roots());
   ASSERT_TRUE(error);
   EXPECT_EQ(LaunchErrors::CANT_ACCESS_FILE, error->id);
   EXPECT_EQ(work_ / "out-link" / "secret", error->file.value_or(""));
@@ -113,8 +119,9 @@ TEST_F(DestinationTest, ARefusedDestinationIsALaunchErrorAndNothingIsWritten) {
   EXPECT_TRUE(provider.calls.empty());
 
   // An allowed one is written at its resolved place.
-  EXPECT_FALSE(provider.DownloadFileBelow(
-      "css/main.css", work_ / "sub" / ".." / "main.css", Roots()));
+  EXPECT_FALSE(
+      UIProvider::CopyEntryBelow(provider.GetEntryCopier(), "css/main.css",
+                                 work_ / "sub" / ".." / "main.css", Roots()));
   EXPECT_EQ(std::vector<std::string>{"css/main.css -> " +
                                      (work_ / "main.css").string()},
             provider.calls);

@@ -1,0 +1,184 @@
+// The dispatch of the page's requests, and the requests that only forward to
+// the browser (find-in-page, the file dialog) or to the system (opening a
+// folder or a text file).
+
+#include <strings.h>
+
+#include <string>
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "include/wrapper/cef_helpers.h"
+#include "osx/io/OSXSystemUtils.h"
+#include "shared/ui/ClientHandler.h"
+#include "shared/ui/PageRequest.h"
+#include "shared/ui/RunFileDialogCallback.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+const char kLauncherDocumentPrefix[] = "orvanti://launcher/";
+
+// True when `name`'s last element ends in ".app" (in any case, as the
+// macOS file system compares names): an application bundle, which the file
+// manager would start rather than show.
+bool IsApplicationBundleName(const fs::path& path) {
+  const std::string name = path.filename().string();
+  const size_t length = sizeof(".app") - 1;
+  return name.size() > length &&
+         strcasecmp(name.c_str() + name.size() - length, ".app") == 0;
+}
+
+}  // namespace
+
+// static
+bool ClientHandler::IsLauncherDocument(const std::string& url) {
+  return url.compare(0, sizeof(kLauncherDocumentPrefix) - 1,
+                     kLauncherDocumentPrefix) == 0;
+}
+
+bool ClientHandler::OnProcessMessageReceived(
+    CefRefPtr<CefBrowser> browser,
+    CefProcessId /*source_process*/,
+    CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!message || !browser)
+    return false;
+  typedef void (ClientHandler::*Handler)(const PageRequest&);
+  // In the order in which the names are tested; compared exactly.
+  static const struct {
+    const char* name;
+    Handler handle;
+  } kRequests[] = {
+      {"open_file_dialog", &ClientHandler::OpenFileDialogRequest},
+      {"add_game_instance", &ClientHandler::AddGameInstanceRequest},
+      {"start_game_instance", &ClientHandler::StartGameInstanceRequest},
+      {"register_game_instance_log_listener",
+       &ClientHandler::RegisterLogListenerRequest},
+      {"get_system_info", &ClientHandler::GetSystemInfoRequest},
+      {"write_preferences", &ClientHandler::WritePreferencesRequest},
+      {"read_preferences", &ClientHandler::ReadPreferencesRequest},
+      {"pop_pending_crash_list", &ClientHandler::PopPendingCrashListRequest},
+      {"open_log_window", &ClientHandler::OpenLogWindowRequest},
+      {"search_page", &ClientHandler::SearchPageRequest},
+      {"stop_search", &ClientHandler::StopSearchRequest},
+      {"log_analytics_event", &ClientHandler::LogAnalyticsEventRequest},
+      {"start_heartbeat", &ClientHandler::StartHeartbeatRequest},
+      {"disable_analytics", &ClientHandler::DisableAnalyticsRequest},
+      {"mark_interacted_with", &ClientHandler::MarkInteractedWithRequest},
+      {"open_directory", &ClientHandler::OpenDirectoryRequest},
+      {"open_text_file", &ClientHandler::OpenTextFileRequest},
+      {"extract_file", &ClientHandler::ExtractFileRequest},
+      {"get_file_info", &ClientHandler::GetFileInfoRequest},
+  };
+  const std::string name = message->GetName().ToString();
+  for (const auto& request : kRequests) {
+    if (name != request.name)
+      continue;
+    // The document that sent the message, not the view's address: while a
+    // navigation is under way the view already names its target.
+    const std::string source = message->GetSourceURL().ToString();
+    if (!IsLauncherDocument(source)) {
+      LOG(WARNING) << "Ignoring the request \"" << name
+                   << "\" of a page outside the launcher: \"" << source << "\"";
+      return false;
+    }
+    (this->*request.handle)(PageRequest(browser, message));
+    return true;
+  }
+  return false;
+}
+
+void ClientHandler::OpenFileDialogRequest(const PageRequest& request) {
+  int mode = 0;
+  std::string title;
+  std::string defaultPath;
+  CefRefPtr<CefListValue> filterList;
+  int selectedFilter = 0;
+  bool readFile = false;
+  if (!request.ReadInt(0, &mode) || !request.ReadString(1, &title) ||
+      !request.ReadString(2, &defaultPath) ||
+      !request.ReadList(3, &filterList) ||
+      !request.ReadInt(4, &selectedFilter) || !request.ReadBool(5, &readFile)) {
+    return;
+  }
+  std::vector<CefString> filters;
+  for (size_t i = 0; i < filterList->GetSize(); ++i) {
+    if (filterList->GetType(i) != VTYPE_STRING) {
+      request.WarnMalformed("filter " + std::to_string(i), "a string");
+      return;
+    }
+    filters.push_back(filterList->GetString(i));
+  }
+
+  // The dialog opens in the default path's folder, made to exist first.
+  if (!defaultPath.empty()) {
+    const bool folderMode = mode == FILE_DIALOG_OPEN_FOLDER;
+    const fs::path folder = folderMode ? fs::path(defaultPath)
+                                       : fs::path(defaultPath).parent_path();
+    boost::system::error_code error;
+    if (!folder.empty() && !fs::create_directories(folder, error) && error) {
+      if (folderMode) {
+        LOG(ERROR) << "Couldn't create directory " << folder << ": "
+                   << error.message();
+      } else {
+        LOG(ERROR) << "Couldn't create directory " << folder.string() << ": "
+                   << error.message();
+      }
+    }
+  }
+
+  CefRefPtr<CefBrowserHost> host = request.browser()->GetHost();
+  if (!host)
+    return;
+  // The mode goes to the dialog as it came, without flag bits. A second
+  // request while this browser's dialog is open is dropped by the dialog
+  // itself, unanswered, so the first one's reply finds its callbacks.
+  host->RunFileDialog(static_cast<CefBrowserHost::FileDialogMode>(mode), title,
+                      defaultPath, filters, selectedFilter,
+                      new RunFileDialogCallback(request.browser(), readFile));
+}
+
+void ClientHandler::SearchPageRequest(const PageRequest& request) {
+  std::string text;
+  bool forward = false;
+  bool matchCase = false;
+  bool findNext = false;
+  if (!request.ReadString(0, &text) || !request.ReadBool(1, &forward) ||
+      !request.ReadBool(2, &matchCase) || !request.ReadBool(3, &findNext)) {
+    return;
+  }
+  // No find handler is offered, so the match counts go to no one.
+  if (CefRefPtr<CefBrowserHost> host = request.browser()->GetHost())
+    host->Find(0, text, forward, matchCase, findNext);
+}
+
+void ClientHandler::StopSearchRequest(const PageRequest& request) {
+  if (CefRefPtr<CefBrowserHost> host = request.browser()->GetHost())
+    host->StopFinding(true);
+}
+
+void ClientHandler::OpenDirectoryRequest(const PageRequest& request) {
+  std::string text;
+  if (!request.ReadString(0, &text))
+    return;
+  const fs::path path(text);
+  // A bundle is a folder the file manager would run; the folder named and
+  // the one it leads to (links followed) are both looked at.
+  boost::system::error_code error;
+  const fs::path resolved = fs::weakly_canonical(path, error);
+  if (IsApplicationBundleName(path.lexically_normal()) ||
+      (!error && IsApplicationBundleName(resolved))) {
+    LOG(ERROR) << "Couldn't open " << path << ": an application bundle";
+    return;
+  }
+  OpenDirectory(path);
+}
+
+void ClientHandler::OpenTextFileRequest(const PageRequest& request) {
+  std::string text;
+  if (request.ReadString(0, &text))
+    OpenTextFile(fs::path(text));
+}
