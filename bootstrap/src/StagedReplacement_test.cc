@@ -1,12 +1,10 @@
 #include "StagedReplacement.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
+#include "CrashSimulation.h"
 #include "LogFile.h"
 #include "TestSupport.h"
 
@@ -16,17 +14,6 @@ using testing_support::readFile;
 using testing_support::ScopedTempDir;
 using testing_support::writeFile;
 namespace fs = boost::filesystem;
-
-// The step at which the forked child ends itself, as a crash would.
-int gCrashAt = -1;
-int gSteps = 0;
-void crashAt(int step) {
-  if (step == gCrashAt)
-    _exit(0);
-}
-void countSteps(int) {
-  ++gSteps;
-}
 
 // An installation of a runtime folder, a jar and a program beside a
 // staging folder that holds their new versions, a new file and the removal
@@ -132,32 +119,21 @@ TEST_F(StagedReplacementTest, ACrashAtAnyStepLeavesAWholeInstallation) {
     hooks_.withoutExchange = withoutExchange;
     StagedReplacement::testHooks = &hooks_;
 
-    // How many steps a commit has.
+    auto commit = [this] { plan().commit(); };
     prepare();
-    gSteps = 0;
-    hooks_.beforeStep = countSteps;
-    ASSERT_TRUE(plan().commit());
-    const int steps = gSteps;
+    const int steps = testing_support::countCommitSteps(commit);
+    ASSERT_TRUE(isNew());
     ASSERT_GT(steps, 5);
 
-    hooks_.beforeStep = crashAt;
-    for (gCrashAt = 0; gCrashAt < steps; ++gCrashAt) {
-      SCOPED_TRACE("crash before step " + std::to_string(gCrashAt));
+    for (int crash = 0; crash < steps; ++crash) {
+      SCOPED_TRACE("crash before step " + std::to_string(crash));
       prepare();
-      pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        plan().commit();
-        _exit(1);  // Not reached: the hook ends the child first.
-      }
-      int status = 0;
-      ASSERT_EQ(child, waitpid(child, &status, 0));
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      ASSERT_TRUE(testing_support::crashBeforeStep(crash, commit));
 
       EXPECT_TRUE(
           StagedReplacement::finishInterrupted(File(temp_ / "staging"), log_));
       // The last step removes the kept items after the commit was recorded.
-      if (gCrashAt == steps - 1)
+      if (crash == steps - 1)
         EXPECT_TRUE(isNew());
       else
         EXPECT_TRUE(isOld());

@@ -5,13 +5,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
+#include "CrashSimulation.h"
 #include "PlatformCommon.h"
 #include "RoadFixture.h"
 
@@ -144,16 +144,6 @@ TEST_F(NativeInstallTest, ATruncatedArchiveChangesNothingAndSaysSo) {
   EXPECT_TRUE(logHas("the installed launcher is kept"));
 }
 
-int gCrashAt = -1;
-int gSteps = 0;
-void crashAt(int step) {
-  if (step == gCrashAt)
-    _exit(0);
-}
-void countStep(int) {
-  ++gSteps;
-}
-
 // A crash before each step of laying the archive over the bundle; the next
 // start finds the old bundle whole, or the new one once every move was made.
 TEST_F(NativeInstallTest, ACrashAtAnyStepLeavesAWholeBundle) {
@@ -162,33 +152,22 @@ TEST_F(NativeInstallTest, ACrashAtAnyStepLeavesAWholeBundle) {
     fs::copy_file(fixture("native-update.zip"), temp_ / "archive.zip",
                   fs::copy_option::overwrite_if_exists);
     std::unique_ptr<Settings> s = settings();
-    return platform_.unpackUpdater(File(temp_ / "archive.zip"), *s, window_);
+    platform_.unpackUpdater(File(temp_ / "archive.zip"), *s, window_);
   };
   installBundle();
-  hooks_.beforeStep = countStep;
-  ASSERT_TRUE(installOnce());
+  const int steps = testing_support::countCommitSteps(installOnce);
   ASSERT_TRUE(isNewBundle());
-  const int steps = gSteps;
   ASSERT_GT(steps, 8);
 
-  hooks_.beforeStep = crashAt;
-  for (gCrashAt = 0; gCrashAt < steps; ++gCrashAt) {
-    SCOPED_TRACE("crash before step " + std::to_string(gCrashAt));
+  for (int crash = 0; crash < steps; ++crash) {
+    SCOPED_TRACE("crash before step " + std::to_string(crash));
     installBundle();
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      installOnce();
-      _exit(1);  // Not reached: the hook ends the child first.
-    }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(testing_support::crashBeforeStep(crash, installOnce));
 
     // What the next start does first.
     std::unique_ptr<Settings> s = settings();
     platform_.clearTmpFiles(*s);
-    if (gCrashAt == steps - 1) {
+    if (crash == steps - 1) {
       EXPECT_TRUE(isNewBundle());
       // Ready to run before the moves were made.
       EXPECT_TRUE(

@@ -3,13 +3,13 @@
 // jar, which records how it was started.
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
+#include "CrashSimulation.h"
 #include "InstallJavaTask.h"
 #include "InstallLauncherJarTask.h"
 #include "RoadFixture.h"
@@ -225,17 +225,6 @@ void copyTree(const std::string& from, const std::string& to) {
   fs::copy(from, to, fs::copy_options::recursive);
 }
 
-// The step at which the forked child ends itself, as a crash would.
-int gCrashAt = -1;
-int gSteps = 0;
-void crashAt(int step) {
-  if (step == gCrashAt)
-    _exit(0);
-}
-void countStep(int) {
-  ++gSteps;
-}
-
 // Reinstalls of the runtime (same version, other contents) and of the jar,
 // each ended by a crash before every step of putting it in place; the next
 // start finds a whole runtime and jar, old or new, and starts them.
@@ -291,7 +280,8 @@ TEST_F(PortableRoadTest, ACrashAtAnyStepOfAnInstallLeavesAWorkingInstallation) {
   installHooks();
   for (const Install& install : installs) {
     SCOPED_TRACE(install.name);
-    // One install without a crash counts the steps, and then is undone.
+    // One install without a crash counts the steps; each crash then comes
+    // after going back to the first installation.
     auto installOnce = [&] {
       install.download();
       std::unique_ptr<Settings> s = settings();
@@ -301,35 +291,21 @@ TEST_F(PortableRoadTest, ACrashAtAnyStepOfAnInstallLeavesAWorkingInstallation) {
       runner.addTask(install.task(factory), nullptr);
       runner.runTasks(nullptr);
     };
-    gSteps = 0;
-    hooks_.beforeStep = countStep;
-    installOnce();
+    const int steps = testing_support::countCommitSteps(installOnce);
     ASSERT_TRUE(install.isNew());
-    const int steps = gSteps;
     ASSERT_GE(steps, 3);
 
-    hooks_.beforeStep = crashAt;
-    for (gCrashAt = 0; gCrashAt < steps; ++gCrashAt) {
-      SCOPED_TRACE("crash before step " + std::to_string(gCrashAt));
+    for (int crash = 0; crash < steps; ++crash) {
+      SCOPED_TRACE("crash before step " + std::to_string(crash));
       restore();
-
-      pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        installOnce();
-        _exit(1);  // Not reached: the hook ends the child first.
-      }
-      int status = 0;
-      ASSERT_EQ(child, waitpid(child, &status, 0));
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      ASSERT_TRUE(testing_support::crashBeforeStep(crash, installOnce));
 
       platform_.messages.clear();
       start();
-      EXPECT_TRUE(platform_.messages.empty())
-          << platform_.messages[0] << readFile(appData() + "/nativelog.txt");
-      EXPECT_EQ(gCrashAt == steps - 1, install.isNew());
+      EXPECT_TRUE(platform_.messages.empty());
+      EXPECT_EQ(crash == steps - 1, install.isNew());
       if (std::string(install.name) == "jar")
-        EXPECT_EQ(gCrashAt == steps - 1 ? "version 2" : "version 1",
+        EXPECT_EQ(crash == steps - 1 ? "version 2" : "version 1",
                   startedVersion());
       else
         EXPECT_EQ("version 1", startedVersion());

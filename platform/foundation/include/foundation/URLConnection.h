@@ -55,9 +55,10 @@ class URLRequest {
   // must go to a loopback address (127.0.0.0/8, ::1): one that would go
   // elsewhere fails the transfer with
   // kURLErrorAppTransportSecurityRequiresSecureConnection once connected and
-  // before anything is sent, as the platform's transport security does for an
-  // application that allows only local plain-http loads. https is not
-  // restricted. False by default.
+  // before anything is sent. https is not restricted. False by default.
+  // Stand-in: a per-request form of the platform's transport security for an
+  // application that allows plain http to local hosts only; the address
+  // connected to decides, not the host's name.
   void setRestrictsPlainHttpToLoopback(bool restricts) {
     plainHttpLoopbackOnly_ = restricts;
   }
