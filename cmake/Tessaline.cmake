@@ -5,7 +5,7 @@
 function(tessaline_unittests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*_test.cc)
   if(NOT sources)
-    return()
+    message(FATAL_ERROR "${name}: no *_test.cc below ${dir}")
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main

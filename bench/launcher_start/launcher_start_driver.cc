@@ -17,7 +17,7 @@
 #include <string>
 #include <system_error>
 
-#include "bootstrap/src/LauncherExports.h"
+#include "launcher/LauncherExports.h"
 #include "load_probe.h"
 
 namespace {

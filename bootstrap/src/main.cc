@@ -10,13 +10,13 @@
 #include "CommonMain.h"
 #include "File.h"
 #include "LauncherConfiguration.h"
-#include "LauncherExports.h"
 #include "LogFile.h"
 #include "Platform.h"
 #include "Settings.h"
 #include "foundation/ApplicationLauncher.h"
 #include "foundation/MainBundle.h"
 #include "foundation/ProcessInfo.h"
+#include "launcher/LauncherExports.h"
 #include "osx/PlatformOSX.h"
 
 void markFilesAsExecutable(Platform* platform, Settings& settings) {

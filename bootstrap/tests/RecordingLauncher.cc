@@ -11,7 +11,7 @@
 
 #include <fstream>
 
-#include "LauncherExports.h"
+#include "launcher/LauncherExports.h"
 
 namespace {
 

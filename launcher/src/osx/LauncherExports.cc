@@ -2,7 +2,7 @@
 // export, lives with VersionInfo). RunLauncher turns the calling process into
 // the launcher's browser process and returns when it quits.
 
-#include "../../../bootstrap/src/LauncherExports.h"
+#include "launcher/LauncherExports.h"
 
 #include <memory>
 

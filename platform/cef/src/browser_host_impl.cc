@@ -8,7 +8,7 @@
 #include "src/gtk_util.h"
 #include "src/origin_whitelist.h"
 #include "src/scheme_registry.h"
-#include "src/test_controls_state.h"
+#include "src/test_observer.h"
 #include "src/url_canon.h"
 
 namespace {
@@ -199,7 +199,8 @@ void CefBrowserHostImpl::OnWindowDestroyed() {
     g_signal_handlers_disconnect_by_data(window_, this);
   web_view_ = nullptr;
   window_ = nullptr;
-  cef_test_internal::ForgetBrowser(identifier_);
+  if (cef_internal::TestObserver* observer = cef_internal::GetTestObserver())
+    observer->OnBrowserDestroyed(identifier_);
   cef_internal::CancelFileDialogOf(identifier_);
 
   CefRefPtr<CefClient> c = client();

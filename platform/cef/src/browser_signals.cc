@@ -7,7 +7,7 @@
 #include "src/browser_popup.h"
 #include "src/context_menu_impl.h"
 #include "src/frame_impl.h"
-#include "src/test_controls_state.h"
+#include "src/test_observer.h"
 #include "src/webkit_errors.h"
 
 namespace {
@@ -54,7 +54,9 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
                              TT_EXPLICIT);
       break;
     case WEBKIT_LOAD_FINISHED:
-      cef_test_internal::NoteLoadFinished(browser->GetIdentifier());
+      if (cef_internal::TestObserver* observer =
+              cef_internal::GetTestObserver())
+        observer->OnLoadFinished(browser->GetIdentifier());
       if (handler) {
         handler->OnLoadEnd(browser.get(), browser->main_frame().get(),
                            HttpStatus(view));

@@ -6,12 +6,21 @@
 #include <map>
 
 #include "include/base/cef_logging.h"
-#include "include/test/cef_test_threads.h"
 #include "src/browser_host_impl.h"
 #include "src/gtk_util.h"
-#include "src/test_controls_state.h"
+#include "src/test_observer.h"
 
 namespace {
+
+// What a RunFileDialog call asked for.
+struct DialogRequest {
+  int browser_id = 0;
+  int mode = 0;  // as passed, flag bits included
+  std::string title;
+  std::string default_file_path;
+  std::vector<std::string> accept_filters;
+  int selected_accept_filter = 0;
+};
 
 struct OpenDialog {
   GtkWidget* dialog;
@@ -99,40 +108,9 @@ void CancelFileDialogOf(int browser_id) {
     gtk_dialog_response(GTK_DIALOG(it->second.dialog), GTK_RESPONSE_CANCEL);
 }
 
-bool AnswerRealFileDialog(int browser_id,
-                          const std::vector<std::string>& paths) {
+GtkWidget* OpenFileDialog(int browser_id) {
   auto it = OpenDialogs().find(browser_id);
-  if (it == OpenDialogs().end())
-    return false;
-  GtkWidget* dialog = it->second.dialog;
-  if (paths.empty()) {
-    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-    return true;
-  }
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_file_chooser_unselect_all(chooser);
-  for (const std::string& path : paths) {
-    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE)
-      gtk_file_chooser_set_filename(chooser, path.c_str());
-    else
-      gtk_file_chooser_select_filename(chooser, path.c_str());
-  }
-  // The chooser selects once it has read the folder; a user clicks "Open"
-  // only after that too.
-  auto selected = [chooser, &paths]() {
-    GSList* files = gtk_file_chooser_get_filenames(chooser);
-    const guint count = g_slist_length(files);
-    g_slist_free_full(files, g_free);
-    return count >= paths.size();
-  };
-  cef_test::RunUIUntil(selected, std::chrono::seconds(5));
-  if (OpenDialogs().count(browser_id))
-    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  return true;
-}
-
-bool HasRealFileDialog(int browser_id) {
-  return OpenDialogs().count(browser_id) != 0;
+  return it == OpenDialogs().end() ? nullptr : it->second.dialog;
 }
 
 }  // namespace cef_internal
@@ -144,7 +122,7 @@ void CefBrowserHostImpl::RunFileDialog(
     const std::vector<CefString>& accept_filters,
     int selected_accept_filter,
     CefRefPtr<CefRunFileDialogCallback> callback) {
-  cef_test::FileDialogRequest request;
+  DialogRequest request;
   request.mode = mode;
   request.title = title.ToString();
   request.default_file_path = default_file_path.ToString();
@@ -154,14 +132,19 @@ void CefBrowserHostImpl::RunFileDialog(
 
   OnUI([request, callback](CefBrowserHostImpl* b) mutable {
     request.browser_id = b->identifier_;
-    cef_test_internal::RecordFileDialogRequest(request);
     const int selected = request.selected_accept_filter;
 
-    cef_test_internal::ScriptedDialogAnswer answer;
-    if (cef_test_internal::TakeScriptedDialogAnswer(&answer)) {
-      cef_internal::RunLaterOnMainLoop([callback, answer]() {
-        Dismiss(callback, answer.selected_accept_filter, answer.paths);
-      });
+    cef_internal::TestObserver* observer = cef_internal::GetTestObserver();
+    std::vector<std::string> scripted_paths;
+    int scripted_filter = 0;
+    if (observer && observer->OnFileDialog(
+                        request.browser_id, request.mode, request.title,
+                        request.default_file_path, request.accept_filters,
+                        selected, &scripted_paths, &scripted_filter)) {
+      cef_internal::RunLaterOnMainLoop(
+          [callback, scripted_filter, scripted_paths]() {
+            Dismiss(callback, scripted_filter, scripted_paths);
+          });
       return;
     }
     if (!b->window_ || OpenDialogs().count(b->identifier_)) {

@@ -3,17 +3,15 @@
 #ifndef CEF_SRC_DIALOG_FILE_H_
 #define CEF_SRC_DIALOG_FILE_H_
 
-#include <string>
-#include <vector>
+#include <gtk/gtk.h>
 
 namespace cef_internal {
 
 // UI only. Cancels the browser's open dialog (its callback hears a cancel).
 void CancelFileDialogOf(int browser_id);
-bool HasRealFileDialog(int browser_id);
-// Chooses `paths` (empty: cancel) in the browser's open dialog.
-bool AnswerRealFileDialog(int browser_id,
-                          const std::vector<std::string>& paths);
+// The browser's open dialog (a GtkFileChooserDialog), or null. Its
+// "response" signal answers the browser's callback.
+GtkWidget* OpenFileDialog(int browser_id);
 
 }  // namespace cef_internal
 

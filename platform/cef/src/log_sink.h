@@ -1,5 +1,6 @@
 // Where the stand-in's log lines go: stderr until a log file is set (by
-// CefInitialize from CefSettings), and to any test capture that is active.
+// CefInitialize from CefSettings), and to the test observer when one is
+// installed.
 
 #ifndef CEF_SRC_LOG_SINK_H_
 #define CEF_SRC_LOG_SINK_H_

@@ -9,12 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <map>
 #include <mutex>
-#include <vector>
+#include <string>
 
-#include "include/test/cef_test_log.h"
 #include "src/log_sink.h"
+#include "src/test_observer.h"
 
 namespace {
 
@@ -25,9 +24,6 @@ std::atomic<int> g_min_level{cef::logging::LOG_INFO};
 struct Sink {
   std::mutex lock;
   FILE* file = nullptr;  // Null: stderr.
-  std::map<const cef_test::ScopedLogCapture*,
-           std::vector<cef_test::ScopedLogCapture::Line>>
-      captures;
 };
 
 Sink& GetSink() {
@@ -64,56 +60,6 @@ std::string Prefix(const char* file, int line, int severity) {
 }
 
 }  // namespace
-
-namespace cef_test {
-
-void RecordLine(int severity, const std::string& message) {
-  Sink& sink = GetSink();
-  for (auto& capture : sink.captures)
-    capture.second.push_back({severity, message});
-}
-
-ScopedLogCapture::ScopedLogCapture() {
-  Sink& sink = GetSink();
-  std::lock_guard<std::mutex> guard(sink.lock);
-  sink.captures[this];
-}
-
-ScopedLogCapture::~ScopedLogCapture() {
-  Sink& sink = GetSink();
-  std::lock_guard<std::mutex> guard(sink.lock);
-  sink.captures.erase(this);
-}
-
-std::vector<ScopedLogCapture::Line> ScopedLogCapture::lines() const {
-  Sink& sink = GetSink();
-  std::lock_guard<std::mutex> guard(sink.lock);
-  return sink.captures[this];
-}
-
-std::vector<std::string> ScopedLogCapture::messages() const {
-  std::vector<std::string> out;
-  for (const Line& line : lines())
-    out.push_back(line.message);
-  return out;
-}
-
-bool ScopedLogCapture::Contains(const std::string& text) const {
-  for (const Line& line : lines()) {
-    if (line.message.find(text) != std::string::npos)
-      return true;
-  }
-  return false;
-}
-
-ScopedMinLogLevel::ScopedMinLogLevel(int severity)
-    : previous_(g_min_level.exchange(severity)) {}
-
-ScopedMinLogLevel::~ScopedMinLogLevel() {
-  g_min_level.store(previous_);
-}
-
-}  // namespace cef_test
 
 namespace cef_internal {
 
@@ -157,11 +103,8 @@ LogMessage::LogMessage(const char* file, int line, LogSeverity severity)
 
 LogMessage::~LogMessage() {
   const std::string message = stream_.str();
-  {
-    Sink& sink = GetSink();
-    std::lock_guard<std::mutex> guard(sink.lock);
-    cef_test::RecordLine(severity_, message);
-  }
+  if (cef_internal::TestObserver* observer = cef_internal::GetTestObserver())
+    observer->OnLogLine(severity_, message);
   cef_internal::WriteLogLine(severity_,
                              Prefix(file_, line_, severity_) + message);
   if (severity_ >= LOG_FATAL)

@@ -129,7 +129,7 @@ CefRefPtr<CefSchemeHandlerFactory> FindSchemeHandlerFactory(
   return it != registry.factories.end() ? it->second : nullptr;
 }
 
-void ResetCustomSchemesForTesting() {
+void ClearCustomSchemes() {
   Registry& registry = GetRegistry();
   std::lock_guard<std::mutex> guard(registry.lock);
   registry.schemes.clear();

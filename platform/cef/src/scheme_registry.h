@@ -40,8 +40,9 @@ CefRefPtr<CefSchemeHandlerFactory> FindSchemeHandlerFactory(
     const std::string& scheme,
     const std::string& host);
 
-// Tests only: forgets the registered custom schemes.
-void ResetCustomSchemesForTesting();
+// Forgets the registered custom schemes, for the test controls: a program
+// registers its schemes once, at start-up.
+void ClearCustomSchemes();
 
 }  // namespace cef_internal
 

@@ -13,6 +13,7 @@
 #include "include/cef_scheme.h"
 #include "include/wrapper/cef_resource_manager.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
+#include "include/test/cef_test_scheme.h"
 #include "src/scheme_registry.h"
 #include "tests/resource_test_util.h"
 
@@ -247,7 +248,7 @@ class RecordingDelegate : public cef_internal::ResourceLoadDelegate {
 class ResourceLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    cef_internal::ResetCustomSchemesForTesting();
+    cef_test::ResetCustomSchemes();
     cef_internal::CreateSchemeRegistrar()->AddCustomScheme("orvanti", true,
                                                            false, false);
     CefClearSchemeHandlerFactories();
@@ -255,7 +256,7 @@ class ResourceLoaderTest : public ::testing::Test {
   void TearDown() override {
     CefClearSchemeHandlerFactories();
     cef_test::FlushThread(TID_IO);
-    cef_internal::ResetCustomSchemesForTesting();
+    cef_test::ResetCustomSchemes();
   }
 
   CefRefPtr<ScriptedHandler> NewHandler(std::vector<std::string> chunks = {

@@ -9,6 +9,7 @@
 
 #include "include/cef_frame.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
+#include "include/test/cef_test_scheme.h"
 #include "src/scheme_registry.h"
 #include "tests/resource_test_util.h"
 
@@ -69,7 +70,7 @@ bool Decline(scoped_refptr<Request>) {
 class ResourceManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    cef_internal::ResetCustomSchemesForTesting();
+    cef_test::ResetCustomSchemes();
     cef_internal::CreateSchemeRegistrar()->AddCustomScheme("orvanti", true,
                                                            false, false);
     manager_ = new CefResourceManager();
@@ -77,7 +78,7 @@ class ResourceManagerTest : public ::testing::Test {
   void TearDown() override {
     manager_ = nullptr;
     cef_test::FlushThread(TID_IO);
-    cef_internal::ResetCustomSchemesForTesting();
+    cef_test::ResetCustomSchemes();
   }
 
   void Add(const std::string& name,

@@ -18,6 +18,7 @@
 #include "include/cef_callback.h"
 #include "include/cef_request_handler.h"
 #include "include/cef_stream.h"
+#include "include/test/cef_test_event_log.h"
 #include "include/test/cef_test_threads.h"
 #include "src/resource_task.h"
 
@@ -34,26 +35,7 @@ inline bool WaitFor(std::function<bool()> done) {
   return cef_test::RunUIUntil(std::move(done), std::chrono::seconds(5));
 }
 
-// Thread-safe list of event names, in the order they happened.
-class EventLog {
- public:
-  void Add(const std::string& event) {
-    std::lock_guard<std::mutex> guard(lock_);
-    events_.push_back(event);
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> guard(lock_);
-    events_.clear();
-  }
-  std::vector<std::string> Get() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return events_;
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::vector<std::string> events_;
-};
+using EventLog = cef_test::EventLog;
 
 // Records the answer to an OnBeforeResourceLoad.
 class RecordingRequestCallback : public CefRequestCallback {

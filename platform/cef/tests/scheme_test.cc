@@ -5,6 +5,7 @@
 #include "include/internal/cef_mime_types.h"
 #include "include/test/cef_test_log.h"
 #include "src/origin_whitelist.h"
+#include "include/test/cef_test_scheme.h"
 #include "src/scheme_registry.h"
 
 namespace cef_internal {
@@ -26,7 +27,7 @@ class NamedFactory : public CefSchemeHandlerFactory {
 class SchemeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetCustomSchemesForTesting();
+    cef_test::ResetCustomSchemes();
     CefClearSchemeHandlerFactories();
     CefClearCrossOriginWhitelist();
   }

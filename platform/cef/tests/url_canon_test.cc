@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "include/test/cef_test_scheme.h"
 #include "src/scheme_registry.h"
 
 namespace cef_internal {
@@ -10,11 +11,11 @@ namespace {
 class UrlCanonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetCustomSchemesForTesting();
+    cef_test::ResetCustomSchemes();
     CreateSchemeRegistrar()->AddCustomScheme("orvanti", true, false, false);
     CreateSchemeRegistrar()->AddCustomScheme("plain", false, false, false);
   }
-  void TearDown() override { ResetCustomSchemesForTesting(); }
+  void TearDown() override { cef_test::ResetCustomSchemes(); }
 };
 
 TEST_F(UrlCanonTest, CanonicalFormsOfStandardUrls) {

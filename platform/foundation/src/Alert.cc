@@ -4,23 +4,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <mutex>
-
-#include "foundation/test/ScopedAlertRecorder.h"
+#include "src/TestObserver.h"
 
 namespace foundation {
 
 namespace {
-
-std::mutex& handlerMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-AlertHandler& handler() {
-  static AlertHandler instance;
-  return instance;
-}
 
 bool hasDisplay() {
   const char* x11 = getenv("DISPLAY");
@@ -30,20 +18,12 @@ bool hasDisplay() {
 
 }  // namespace
 
-void setAlertHandlerForTesting(AlertHandler newHandler) {
-  std::lock_guard<std::mutex> lock(handlerMutex());
-  handler() = std::move(newHandler);
-}
-
 void runWarningAlert(const std::string& messageText,
                      const std::string& informativeText,
                      const std::string& buttonTitle) {
-  {
-    std::lock_guard<std::mutex> lock(handlerMutex());
-    if (handler()) {
-      handler()({messageText, informativeText, buttonTitle});
+  if (internal::TestObserver* observer = internal::testObserver()) {
+    if (observer->takeAlert(messageText, informativeText, buttonTitle))
       return;
-    }
   }
   if (hasDisplay() && gtk_init_check(nullptr, nullptr)) {
     GtkWidget* dialog =

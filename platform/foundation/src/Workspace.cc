@@ -4,50 +4,12 @@
 
 #include <cerrno>
 
-#include "foundation/test/WorkspaceRecorder.h"
+#include "src/TestObserver.h"
 
 namespace foundation {
 
 const char kFolderContentType[] = "inode/directory";
 const char kTextFileContentType[] = "text/plain";
-
-namespace test {
-
-namespace {
-ScopedWorkspaceRecorder* g_recorder = nullptr;
-}  // namespace
-
-// Workspace's access to the recorder.
-class WorkspaceRecording {
- public:
-  // True when a recorder took the request; `result` is its answer.
-  static bool Record(const char* content_type,
-                     const std::string& target,
-                     bool* result) {
-    if (!g_recorder)
-      return false;
-    g_recorder->requests_.push_back({content_type, target});
-    *result = g_recorder->succeed_;
-    if (!*result)
-      errno = g_recorder->error_;
-    return true;
-  }
-};
-
-ScopedWorkspaceRecorder::ScopedWorkspaceRecorder() {
-  g_recorder = this;
-}
-
-ScopedWorkspaceRecorder::~ScopedWorkspaceRecorder() {
-  g_recorder = nullptr;
-}
-
-void ScopedWorkspaceRecorder::setResult(bool succeed, int error) {
-  succeed_ = succeed;
-  error_ = error;
-}
-
-}  // namespace test
 
 namespace {
 
@@ -78,8 +40,10 @@ int ErrnoOf(const GError* error) {
 // Starts the user's default handler of `content_type` on the file at `path`.
 bool OpenWithDefaultFor(const char* content_type, const std::string& path) {
   bool recorded_result = false;
-  if (test::WorkspaceRecording::Record(content_type, path, &recorded_result))
-    return recorded_result;
+  if (internal::TestObserver* observer = internal::testObserver()) {
+    if (observer->takeWorkspaceRequest(content_type, path, &recorded_result))
+      return recorded_result;
+  }
 
   // Only the content type chooses: never the handler of the file's own type.
   GAppInfo* app = g_app_info_get_default_for_type(content_type, FALSE);
@@ -134,8 +98,10 @@ bool Workspace::openURL(const std::string& url) {
     return false;
   }
   bool recorded_result = false;
-  if (test::WorkspaceRecording::Record("url", url, &recorded_result))
-    return recorded_result;
+  if (internal::TestObserver* observer = internal::testObserver()) {
+    if (observer->takeWorkspaceRequest("url", url, &recorded_result))
+      return recorded_result;
+  }
   GError* error = nullptr;
   gboolean started =
       g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);

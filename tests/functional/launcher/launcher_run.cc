@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../../../bootstrap/src/LauncherExports.h"
 #include "include/test/cef_test_browser.h"
 #include "include/wrapper/cef_closure_task.h"
+#include "launcher/LauncherExports.h"
 #include "shared/ui/ClientHandler.h"
 
 namespace launcher_test {

@@ -85,19 +85,19 @@ class PackagedUiProviderTest : public provider_test::ResourceManagerTest {
 
   class PassedOn : public CefResourceManager::Provider {
    public:
-    explicit PassedOn(resource_test::EventLog* log) : log_(log) {}
+    explicit PassedOn(provider_test::EventLog* log) : log_(log) {}
     bool OnRequest(scoped_refptr<CefResourceManager::Request> r) override {
       log_->Add(r->url());
       return false;
     }
 
    private:
-    resource_test::EventLog* const log_;
+    provider_test::EventLog* const log_;
   };
 
   fs::path root_;
   fs::path archive_;
-  resource_test::EventLog passed_on_;
+  provider_test::EventLog passed_on_;
 };
 
 TEST_F(PackagedUiProviderTest, ServesEntriesWithTheMimeTypeOfTheUrl) {

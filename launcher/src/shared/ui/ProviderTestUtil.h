@@ -6,6 +6,7 @@
 #define LAUNCHER_SRC_SHARED_UI_PROVIDERTESTUTIL_H_
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -16,18 +17,30 @@
 
 #include "include/cef_request.h"
 #include "include/cef_response.h"
+#include "include/test/cef_test_event_log.h"
+#include "include/test/cef_test_scheme.h"
 #include "include/test/cef_test_threads.h"
 #include "include/wrapper/cef_resource_manager.h"
-#include "src/scheme_registry.h"
-#include "tests/resource_test_util.h"
 
 namespace provider_test {
+
+using EventLog = cef_test::EventLog;
+
+// Runs `f` on the IO thread and waits until it has run.
+inline void RunOnIO(std::function<void()> f) {
+  ASSERT_TRUE(cef_test::RunOnThread(TID_IO, std::move(f)));
+}
+
+// Waits (on the UI thread) until `done` holds; false after five seconds.
+inline bool WaitFor(std::function<bool()> done) {
+  return cef_test::RunUIUntil(std::move(done), std::chrono::seconds(5));
+}
 
 // Records the answer to an OnBeforeResourceLoad under a tag, so that the
 // order of answers can be read from a shared log.
 class TaggedCallback : public CefRequestCallback {
  public:
-  TaggedCallback(std::string tag, resource_test::EventLog* log)
+  TaggedCallback(std::string tag, EventLog* log)
       : tag_(std::move(tag)), log_(log) {}
   void Continue(bool allow) override {
     log_->Add(tag_ + (allow ? "" : ":refused"));
@@ -39,7 +52,7 @@ class TaggedCallback : public CefRequestCallback {
 
  private:
   const std::string tag_;
-  resource_test::EventLog* const log_;
+  EventLog* const log_;
   IMPLEMENT_REFCOUNTING(TaggedCallback);
 };
 
@@ -59,7 +72,7 @@ class FileThreadGate {
  public:
   FileThreadGate() : state_(std::make_shared<State>()) {
     std::shared_ptr<State> state = state_;
-    cef_internal::PostOnceTask(TID_FILE, [state] {
+    cef_test::PostFunction(TID_FILE, [state] {
       std::unique_lock<std::mutex> lock(state->mutex);
       state->cv.wait(lock, [&] { return state->open; });
     });
@@ -83,16 +96,16 @@ class FileThreadGate {
 class ResourceManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    cef_internal::ResetCustomSchemesForTesting();
-    cef_internal::CreateSchemeRegistrar()->AddCustomScheme("orvanti", true,
-                                                           false, false);
+    cef_test::ResetCustomSchemes();
+    cef_test::CreateSchemeRegistrar()->AddCustomScheme("orvanti", true, false,
+                                                       false);
     manager_ = new CefResourceManager();
   }
   void TearDown() override {
     manager_ = nullptr;
     cef_test::FlushThread(TID_FILE);
     cef_test::FlushThread(TID_IO);
-    cef_internal::ResetCustomSchemesForTesting();
+    cef_test::ResetCustomSchemes();
   }
 
   struct Load {
@@ -110,7 +123,7 @@ class ResourceManagerTest : public ::testing::Test {
     load.request->SetURL(url);
     load.request->SetMethod("GET");
     load.callback = new TaggedCallback(url, &log_);
-    resource_test::RunOnIO([&] {
+    RunOnIO([&] {
       if (manager_->OnBeforeResourceLoad(nullptr, nullptr, load.request,
                                          load.callback) == RV_CONTINUE) {
         load.callback->Continue(true);
@@ -122,19 +135,17 @@ class ResourceManagerTest : public ::testing::Test {
   // Waits for the load's answer and reads the handler's whole response.
   Answer Finish(const Load& load) {
     Answer answer;
-    EXPECT_TRUE(resource_test::WaitFor([&] {
-      return load.callback->answers > 0;
-    })) << load.url
-        << " was never answered";
+    EXPECT_TRUE(WaitFor([&] { return load.callback->answers > 0; }))
+        << load.url << " was never answered";
     CefRefPtr<CefResourceHandler> handler;
-    resource_test::RunOnIO([&] {
+    RunOnIO([&] {
       handler = manager_->GetResourceHandler(nullptr, nullptr, load.request);
     });
     if (!handler)
       return answer;
     answer.served = true;
     std::atomic<bool> done{false};
-    resource_test::RunOnIO([&] {
+    RunOnIO([&] {
       CefRefPtr<CefResponse> response = CefResponse::Create();
       int64 length = 0;
       CefString redirect;
@@ -144,14 +155,14 @@ class ResourceManagerTest : public ::testing::Test {
       answer.mime_type = response->GetMimeType();
       ReadAll(handler, &answer, &done);
     });
-    EXPECT_TRUE(resource_test::WaitFor([&] { return done.load(); }));
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }));
     return answer;
   }
 
   Answer Fetch(const std::string& url) { return Finish(StartLoad(url)); }
 
   cef_test::ScopedBrowserThreads threads_;
-  resource_test::EventLog log_;
+  EventLog log_;
   scoped_refptr<CefResourceManager> manager_;
 
  private:
@@ -164,7 +175,7 @@ class ResourceManagerTest : public ::testing::Test {
   class ReadAgain : public CefCallback {
    public:
     explicit ReadAgain(std::function<void()> next) : next_(std::move(next)) {}
-    void Continue() override { cef_internal::PostOnceTask(TID_IO, next_); }
+    void Continue() override { cef_test::PostFunction(TID_IO, next_); }
     void Cancel() override {}
 
    private:

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "launcher/LauncherExports.h"
+
 // The build defines these for this unit only (launcher/CMakeLists.txt).
 #ifndef TESSALINE_LAUNCHER_VERSION_NAME
 #error "TESSALINE_LAUNCHER_VERSION_NAME must be defined by the build"

@@ -1,7 +1,7 @@
 // The version of one build of a deliverable: the library's own, fixed when
 // the library is loaded, and the bootstrap's, handed over through the export
-// SetBootstrapVersionInfo before RunLauncher. The page receives both, as
-// dictionaries, inside the system information.
+// SetBootstrapVersionInfo (launcher/LauncherExports.h) before RunLauncher.
+// The page receives both, as dictionaries, inside the system information.
 
 #ifndef LAUNCHER_SRC_SHARED_UI_VERSIONINFO_H_
 #define LAUNCHER_SRC_SHARED_UI_VERSIONINFO_H_
@@ -34,12 +34,5 @@ struct VersionInfo {
   std::string commit;
   std::string time;
 };
-
-// Exported under its plain name for the bootstrap, which calls it once on its
-// main thread before RunLauncher; a later call replaces the stored value.
-extern "C" __attribute__((visibility("default"))) void SetBootstrapVersionInfo(
-    const std::string& name,
-    const std::string& commit,
-    const std::string& time);
 
 #endif  // LAUNCHER_SRC_SHARED_UI_VERSIONINFO_H_

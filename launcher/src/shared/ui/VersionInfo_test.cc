@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/LauncherExports.h"
+
 namespace {
 
 std::vector<std::string> Keys(CefRefPtr<CefDictionaryValue> dict) {

@@ -4,6 +4,10 @@
 #ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_TEST_SCOPEDALERTRECORDER_H_
 #define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_TEST_SCOPEDALERTRECORDER_H_
 
+#if !defined(FOUNDATION_TEST_CONTROLS)
+#error "Test controls are for test targets: link foundation_test_controls."
+#endif
+
 #include <functional>
 #include <string>
 #include <vector>

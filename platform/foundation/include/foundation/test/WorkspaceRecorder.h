@@ -4,6 +4,10 @@
 #ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_TEST_WORKSPACERECORDER_H_
 #define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_TEST_WORKSPACERECORDER_H_
 
+#if !defined(FOUNDATION_TEST_CONTROLS)
+#error "Test controls are for test targets: link foundation_test_controls."
+#endif
+
 #include <string>
 #include <vector>
 

@@ -4,6 +4,10 @@
 #ifndef CEF_INCLUDE_TEST_CEF_TEST_PROCESS_MESSAGE_H_
 #define CEF_INCLUDE_TEST_CEF_TEST_PROCESS_MESSAGE_H_
 
+#if !defined(CEF_TEST_CONTROLS)
+#error "Test controls are for test targets: link the cef_test_controls library."
+#endif
+
 #include <string>
 
 #include "include/cef_process_message.h"

@@ -3,6 +3,10 @@
 #ifndef CEF_INCLUDE_TEST_CEF_TEST_LOG_H_
 #define CEF_INCLUDE_TEST_CEF_TEST_LOG_H_
 
+#if !defined(CEF_TEST_CONTROLS)
+#error "Test controls are for test targets: link the cef_test_controls library."
+#endif
+
 #include <string>
 #include <vector>
 
@@ -25,7 +29,6 @@ class ScopedLogCapture {
   bool Contains(const std::string& text) const;
 
  private:
-  friend void RecordLine(int severity, const std::string& message);
   ScopedLogCapture(const ScopedLogCapture&) = delete;
   ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
 };

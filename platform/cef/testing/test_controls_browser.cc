@@ -8,7 +8,7 @@
 #include "src/browser_registry.h"
 #include "src/context_menu_impl.h"
 #include "src/gtk_util.h"
-#include "src/test_controls_state.h"
+#include "testing/test_controls_state.h"
 
 namespace cef_test {
 
@@ -118,13 +118,12 @@ bool WaitForLoadFinished(CefRefPtr<CefBrowser> browser, int timeout_ms) {
   if (!browser)
     return false;
   const int id = browser->GetIdentifier();
-  int& seen = cef_test_internal::LoadsSeen(id);
-  const int before = seen;
-  const bool ok =
-      WaitUntil([&]() { return cef_test_internal::LoadsFinished(id) > before; },
-                timeout_ms);
+  cef_test_internal::State& state = cef_test_internal::GetState();
+  const int before = state.loads_seen[id];
+  const bool ok = WaitUntil([&]() { return state.loads_finished[id] > before; },
+                            timeout_ms);
   if (ok)
-    cef_test_internal::LoadsSeen(id) = cef_test_internal::LoadsFinished(id);
+    state.loads_seen[id] = state.loads_finished[id];
   return ok;
 }
 

@@ -4,6 +4,10 @@
 #ifndef CEF_INCLUDE_TEST_CEF_TEST_DIALOG_H_
 #define CEF_INCLUDE_TEST_CEF_TEST_DIALOG_H_
 
+#if !defined(CEF_TEST_CONTROLS)
+#error "Test controls are for test targets: link the cef_test_controls library."
+#endif
+
 #include <string>
 #include <vector>
 

@@ -5,6 +5,10 @@
 #ifndef CEF_INCLUDE_TEST_CEF_TEST_RECORDING_BROWSER_H_
 #define CEF_INCLUDE_TEST_CEF_TEST_RECORDING_BROWSER_H_
 
+#if !defined(CEF_TEST_CONTROLS)
+#error "Test controls are for test targets: link the cef_test_controls library."
+#endif
+
 #include <memory>
 #include <string>
 #include <thread>

@@ -6,12 +6,14 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "include/base/cef_bind.h"
 #include "include/base/cef_logging.h"
 #include "include/test/cef_test_threads.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "src/browser_threads.h"
+#include "src/resource_task.h"
 
 namespace cef_test {
 
@@ -69,6 +71,16 @@ bool FlushThread(CefThreadId thread, std::chrono::milliseconds timeout) {
     return RunUIUntil([&marker] { return marker->HasRun(); }, timeout);
   std::unique_lock<std::mutex> lock(marker->mutex);
   return marker->ran_cv.wait_for(lock, timeout, [&] { return marker->ran; });
+}
+
+bool PostFunction(CefThreadId thread, std::function<void()> task) {
+  return cef_internal::PostOnceTask(thread, std::move(task));
+}
+
+bool RunOnThread(CefThreadId thread,
+                 std::function<void()> task,
+                 std::chrono::milliseconds timeout) {
+  return PostFunction(thread, std::move(task)) && FlushThread(thread, timeout);
 }
 
 }  // namespace cef_test

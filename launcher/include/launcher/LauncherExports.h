@@ -3,8 +3,8 @@
 // the library and the program are built against the same standard library;
 // the library copies what it keeps.
 
-#ifndef BOOTSTRAP_SRC_LAUNCHEREXPORTS_H_
-#define BOOTSTRAP_SRC_LAUNCHEREXPORTS_H_
+#ifndef LAUNCHER_INCLUDE_LAUNCHER_LAUNCHEREXPORTS_H_
+#define LAUNCHER_INCLUDE_LAUNCHER_LAUNCHEREXPORTS_H_
 
 #include <string>
 
@@ -13,7 +13,8 @@
 extern "C" {
 
 // Hands over the bootstrap's version name, build commit and build time.
-// Called once, before RunLauncher.
+// Called once on the main thread, before RunLauncher; a later call replaces
+// the stored value.
 LAUNCHER_EXPORT void SetBootstrapVersionInfo(const std::string& name,
                                              const std::string& commit,
                                              const std::string& time);
@@ -26,4 +27,4 @@ LAUNCHER_EXPORT int RunLauncher(const std::string& workDir,
                                 char** argv);
 }
 
-#endif  // BOOTSTRAP_SRC_LAUNCHEREXPORTS_H_
+#endif  // LAUNCHER_INCLUDE_LAUNCHER_LAUNCHEREXPORTS_H_

@@ -3,6 +3,10 @@
 #ifndef CEF_INCLUDE_TEST_CEF_TEST_THREADS_H_
 #define CEF_INCLUDE_TEST_CEF_TEST_THREADS_H_
 
+#if !defined(CEF_TEST_CONTROLS)
+#error "Test controls are for test targets: link the cef_test_controls library."
+#endif
+
 #include <chrono>
 #include <functional>
 
@@ -30,6 +34,16 @@ bool RunUIUntil(std::function<bool()> done, std::chrono::milliseconds timeout);
 // thread and iterates the main context meanwhile. False when the post fails
 // or the marker has not run within `timeout`.
 bool FlushThread(CefThreadId thread,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Posts `task` to run once on `thread`; false (and `task` dropped unrun) when
+// the thread does not run.
+bool PostFunction(CefThreadId thread, std::function<void()> task);
+
+// Runs `task` on `thread` and waits until it has run, as FlushThread waits.
+// False when the post fails or the time-out passes first.
+bool RunOnThread(CefThreadId thread,
+                 std::function<void()> task,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 }  // namespace cef_test
