@@ -16,7 +16,6 @@
 #include <iterator>
 #include <thread>
 
-#include "bootstrap/src/LauncherExports.h"
 #include "content_server.h"
 #include "fixtures.h"
 #include "include/cef_parser.h"
@@ -24,6 +23,7 @@
 #include "include/test/cef_test_process_message.h"
 #include "include/test/cef_test_threads.h"
 #include "include/wrapper/cef_closure_task.h"
+#include "launcher/LauncherExports.h"
 #include "shared/ui/ClientHandler.h"
 
 extern char** environ;

@@ -13,6 +13,7 @@
 
 #include "include/cef_parser.h"
 #include "include/test/cef_test_log.h"
+#include "launcher/LauncherExports.h"
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/io/Analytics.h"
 #include "shared/ui/RequestTestUtil.h"
