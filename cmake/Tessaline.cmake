@@ -8,8 +8,8 @@ function(tessaline_unittests name dir)
     message(FATAL_ERROR "${name}: no *_test.cc below ${dir}")
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main
-                        GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARGN} tessaline_test_support
+                        GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES LABELS unit TIMEOUT 120)
 endfunction()
@@ -22,8 +22,8 @@ endfunction()
 function(tessaline_display_tests name)
   cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest
-                        GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tessaline_test_support
+                        GTest::gtest GTest::gtest_main GTest::gmock)
   set(properties LABELS display TIMEOUT 300)
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})

@@ -39,50 +39,8 @@ std::u16string UTF8ToUTF16(const std::string& utf8) {
   const size_t n = utf8.size();
   size_t i = 0;
   while (i < n) {
-    unsigned char b = s[i];
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    int extra;
-    char32_t c;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1;
-      c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-      c = b & 0x0F;
-      if (b == 0xE0)
-        lo = 0xA0;
-      if (b == 0xED)
-        hi = 0x9F;  // Surrogates are not valid code points.
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-      c = b & 0x07;
-      if (b == 0xF0)
-        lo = 0x90;
-      if (b == 0xF4)
-        hi = 0x8F;
-    } else {
-      AppendUTF16(kReplacement, &out);
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool ok = true;
-    for (int k = 0; k < extra; ++k, ++j) {
-      if (j >= n || s[j] < lo || s[j] > hi) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (s[j] & 0x3F);
-      lo = 0x80;
-      hi = 0xBF;
-    }
-    AppendUTF16(ok ? c : kReplacement, &out);
-    i = j;
+    uint32_t c;
+    AppendUTF16(DecodeUTF8(s, n, &i, &c) ? c : kReplacement, &out);
   }
   return out;
 }

@@ -18,7 +18,9 @@ namespace cef_internal {
 
 namespace {
 
-// Containers may nest this deep; one more fails.
+// The container that would be this deep fails: 99 levels of nesting are
+// the most a document may have, as with the reference reader whose error
+// texts these are.
 constexpr int kMaxDepth = 100;
 
 const char* ErrorText(cef_json_parser_error_t code) {
@@ -69,7 +71,7 @@ class Reader {
   JsonReadResult Read() {
     JsonReadResult result;
     if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0)
-      pos_ = line_start_ = 3;
+      pos_ = line_base_ = 3;
     SkipWhitespace();
     std::unique_ptr<Node> root = ParseValue(0);
     if (root) {
@@ -96,17 +98,20 @@ class Reader {
   void Fail(cef_json_parser_error_t code, size_t at) {
     error_ = code;
     error_line_ = line_;
-    error_column_ = at - line_start_ + 1;
+    error_column_ = at - line_base_ + 1;
   }
 
-  // Counts a line break at `pos_` ("\r\n" is one) and moves past it.
+  // Counts a line break at `pos_` ("\r\n" is one) and moves past it. The
+  // columns of a later line count from the line break itself, not from the
+  // character after it: the reference reader's columns are one larger on
+  // every line but the first, and the texts must match them.
   void ConsumeNewline() {
     if (text_[pos_] == '\r' && pos_ + 1 < text_.size() &&
         text_[pos_ + 1] == '\n')
       ++pos_;
+    line_base_ = pos_;
     ++pos_;
     ++line_;
-    line_start_ = pos_;
   }
 
   // Skips blanks, line breaks and comments. An unterminated block comment
@@ -203,7 +208,7 @@ class Reader {
   // Starts a list or dictionary at its opening bracket; false when it would
   // nest too deep. Sets `*closed` when it is empty.
   bool BeginContainer(int depth, char close, bool* closed) {
-    if (depth > kMaxDepth) {
+    if (depth >= kMaxDepth) {
       Fail(JSON_TOO_MUCH_NESTING, pos_);
       return false;
     }
@@ -349,48 +354,25 @@ class Reader {
       default:
         ok = false;
     }
+    // Reported at the character after the backslash, as the reference
+    // reader does.
     if (!ok)
-      Fail(JSON_INVALID_ESCAPE, start);
+      Fail(JSON_INVALID_ESCAPE, start + 1);
     return ok;
   }
 
-  // Copies one UTF-8 encoded character at `pos_`; false for invalid UTF-8
-  // or a noncharacter.
+  // Copies one UTF-8 encoded character at `pos_`; false, with `pos_` left
+  // on it, for invalid UTF-8 or a noncharacter.
   bool ReadCharacter(std::string* out) {
-    const unsigned char* s =
-        reinterpret_cast<const unsigned char*>(text_.data());
-    const size_t n = text_.size();
-    unsigned char b = s[pos_];
-    int extra;
+    size_t next = pos_;
     uint32_t c;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1;
-      c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-      c = b & 0x0F;
-      lo = b == 0xE0 ? 0xA0 : 0x80;
-      hi = b == 0xED ? 0x9F : 0xBF;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-      c = b & 0x07;
-      lo = b == 0xF0 ? 0x90 : 0x80;
-      hi = b == 0xF4 ? 0x8F : 0xBF;
-    } else {
+    if (!DecodeUTF8(reinterpret_cast<const unsigned char*>(text_.data()),
+                    text_.size(), &next, &c) ||
+        !IsValidJsonCharacter(c)) {
       return false;
     }
-    for (int k = 1; k <= extra; ++k) {
-      if (pos_ + k >= n || s[pos_ + k] < lo || s[pos_ + k] > hi)
-        return false;
-      c = (c << 6) | (s[pos_ + k] & 0x3F);
-      lo = 0x80;
-      hi = 0xBF;
-    }
-    if (!IsValidJsonCharacter(c))
-      return false;
-    out->append(text_, pos_, extra + 1);
-    pos_ += extra + 1;
+    out->append(text_, pos_, next - pos_);
+    pos_ = next;
     return true;
   }
 
@@ -500,7 +482,9 @@ class Reader {
   const bool allow_trailing_commas_;
   size_t pos_ = 0;
   int line_ = 1;
-  size_t line_start_ = 0;
+  // Columns count from here: the start of the text (after a byte-order
+  // mark), then the last line break.
+  size_t line_base_ = 0;
 
   cef_json_parser_error_t error_ = JSON_NO_ERROR;
   int error_line_ = 0;

@@ -16,7 +16,16 @@ class Observer : public cef_internal::TestObserver {
     ++GetState().loads_finished[browser_id];
   }
 
+  void OnNavigationDecided(int browser_id,
+                           const std::string& url,
+                           int navigation_type,
+                           bool cancelled) override {
+    GetState().navigations[browser_id].push_back(
+        {url, navigation_type, cancelled});
+  }
+
   void OnBrowserDestroyed(int browser_id) override {
+    GetState().navigations.erase(browser_id);
     GetState().loads_finished.erase(browser_id);
     GetState().loads_seen.erase(browser_id);
   }

@@ -11,6 +11,13 @@ std::string Nested(int depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }
 
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i)
+    out += text;
+  return out;
+}
+
 TEST(JsonReaderTest, ErrorCodesAndMessages) {
   struct Case {
     std::string json;
@@ -21,10 +28,14 @@ TEST(JsonReaderTest, ErrorCodesAndMessages) {
        "Line: 1, column: 4, Trailing comma not allowed."},
       {"{\"a\": 1,}", JSON_TRAILING_COMMA,
        "Line: 1, column: 9, Trailing comma not allowed."},
+      // On every line but the first the columns are one larger, as the
+      // reference reader's are.
       {"[1,\n  2,\n]", JSON_TRAILING_COMMA,
-       "Line: 3, column: 1, Trailing comma not allowed."},
+       "Line: 3, column: 2, Trailing comma not allowed."},
       {"{\r\n\"a\":\r\n[1,]}", JSON_TRAILING_COMMA,
-       "Line: 3, column: 4, Trailing comma not allowed."},
+       "Line: 3, column: 5, Trailing comma not allowed."},
+      {"[\n0,\n1,\n2,\n3,4,5,6 7,\n8,\n9\n]", JSON_SYNTAX_ERROR,
+       "Line: 5, column: 10, Syntax error."},
       {"", JSON_UNEXPECTED_TOKEN, "Line: 1, column: 1, Unexpected token."},
       {"  ", JSON_UNEXPECTED_TOKEN, "Line: 1, column: 3, Unexpected token."},
       {"[", JSON_UNEXPECTED_TOKEN, "Line: 1, column: 2, Unexpected token."},
@@ -54,30 +65,42 @@ TEST(JsonReaderTest, ErrorCodesAndMessages) {
        "Line: 1, column: 2, Dictionary keys must be quoted."},
       {"{\"a\":1, 2:3}", JSON_UNQUOTED_DICTIONARY_KEY,
        "Line: 1, column: 9, Dictionary keys must be quoted."},
+      // An escape fails at the character after its backslash.
+      {"[\"xxx\\q\"]", JSON_INVALID_ESCAPE,
+       "Line: 1, column: 7, Invalid escape sequence."},
       {"\"\\q\"", JSON_INVALID_ESCAPE,
-       "Line: 1, column: 2, Invalid escape sequence."},
+       "Line: 1, column: 3, Invalid escape sequence."},
       {"[\"ab\\u12\"]", JSON_INVALID_ESCAPE,
-       "Line: 1, column: 5, Invalid escape sequence."},
+       "Line: 1, column: 6, Invalid escape sequence."},
       {"\"\\uD800\"", JSON_INVALID_ESCAPE,
-       "Line: 1, column: 2, Invalid escape sequence."},
+       "Line: 1, column: 3, Invalid escape sequence."},
       {"\"\\uDC00\\uD800\"", JSON_INVALID_ESCAPE,
-       "Line: 1, column: 2, Invalid escape sequence."},
+       "Line: 1, column: 3, Invalid escape sequence."},
       {"\"\\uD800\\u0041\"", JSON_INVALID_ESCAPE,
-       "Line: 1, column: 2, Invalid escape sequence."},
+       "Line: 1, column: 3, Invalid escape sequence."},
       {"\"\\uFFFF\"", JSON_INVALID_ESCAPE,
-       "Line: 1, column: 2, Invalid escape sequence."},
+       "Line: 1, column: 3, Invalid escape sequence."},
       {"\"\\x4\"", JSON_INVALID_ESCAPE,
-       "Line: 1, column: 2, Invalid escape sequence."},
+       "Line: 1, column: 3, Invalid escape sequence."},
       {"\"\\", JSON_INVALID_ESCAPE,
-       "Line: 1, column: 2, Invalid escape sequence."},
+       "Line: 1, column: 3, Invalid escape sequence."},
+      {"[1,\n\"\\q\"]", JSON_INVALID_ESCAPE,
+       "Line: 2, column: 4, Invalid escape sequence."},
       {"[1] x", JSON_UNEXPECTED_DATA_AFTER_ROOT,
        "Line: 1, column: 5, Unexpected data after root element."},
       {"truex", JSON_UNEXPECTED_DATA_AFTER_ROOT,
        "Line: 1, column: 5, Unexpected data after root element."},
       {"{}\n}", JSON_UNEXPECTED_DATA_AFTER_ROOT,
-       "Line: 2, column: 1, Unexpected data after root element."},
+       "Line: 2, column: 2, Unexpected data after root element."},
+      // The hundredth container is one too many.
       {Nested(101), JSON_TOO_MUCH_NESTING,
-       "Line: 1, column: 101, Too much nesting."},
+       "Line: 1, column: 100, Too much nesting."},
+      {Nested(100), JSON_TOO_MUCH_NESTING,
+       "Line: 1, column: 100, Too much nesting."},
+      {"[" + Repeated("{\"a\":", 99), JSON_TOO_MUCH_NESTING,
+       "Line: 1, column: 492, Too much nesting."},
+      {"\n" + Nested(100), JSON_TOO_MUCH_NESTING,
+       "Line: 2, column: 101, Too much nesting."},
       {"\xEF\xBB\xBF[1,]", JSON_TRAILING_COMMA,
        "Line: 1, column: 4, Trailing comma not allowed."},
   };
@@ -190,7 +213,7 @@ TEST(JsonReaderTest, DocumentsOfEveryShape) {
       {" true ", VTYPE_BOOL},
       {"\xEF\xBB\xBF{}", VTYPE_DICTIONARY},
       {"/* lead */ [1, // one\n 2] // tail", VTYPE_LIST},
-      {Nested(100), VTYPE_LIST},
+      {Nested(99), VTYPE_LIST},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json.substr(0, 20));

@@ -115,6 +115,9 @@ class ClientStarter : public GameStarter,
   boost::optional<LaunchError> CreateTempDir(
       std::shared_ptr<boost::filesystem::path> out) const;
   // Unpacks the library's jar into `destination`; never writes outside it.
+  // Each entry is streamed to its file in chunks and counts only when all of
+  // its recorded size was read and its CRC checked; a damaged entry's file
+  // is removed and the error is INVALID_LIBRARY_ZIP.
   boost::optional<LaunchError> ExtractLibrary(
       const GameLibrary& library,
       const boost::filesystem::path& destination) const;

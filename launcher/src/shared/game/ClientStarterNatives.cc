@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include <boost/algorithm/string/split.hpp>
@@ -23,6 +23,9 @@
 namespace fs = boost::filesystem;
 
 namespace {
+
+// How much of an entry is in memory at once.
+constexpr size_t kExtractChunk = 256 * 1024;
 
 // Accepted when the folder was created, or when creation reported no error
 // and the path is a directory now.
@@ -47,6 +50,65 @@ bool LeavesFolder(const std::string& name) {
   std::vector<std::string> parts;
   boost::algorithm::split(parts, name, [](char c) { return c == '/'; });
   return std::find(parts.begin(), parts.end(), "..") != parts.end();
+}
+
+// Streams the open entry of `reader` into `target` in chunks, never holding
+// more than one chunk whatever size the archive claims. The entry counts as
+// extracted only when exactly `size` bytes were read and the zip library,
+// having read to its end, found its CRC right when it was closed; it is
+// closed in every case.
+boost::optional<LaunchError> CopyEntry(CefRefPtr<CefZipReader> reader,
+                                       uint64_t size,
+                                       const fs::path& jar,
+                                       const fs::path& target) {
+  CefRefPtr<CefStreamWriter> writer =
+      CefStreamWriter::CreateForFile(target.string());
+  if (!writer) {
+    const boost::system::error_code error = GetLastErrorCode();
+    reader->CloseFile();
+    return LaunchError(LaunchErrors::CANT_EXTRACT_NATIVES)
+        .WithFile(target)
+        .WithError(error);
+  }
+  std::vector<char> chunk(kExtractChunk);
+  uint64_t read = 0;
+  bool readError = false;
+  while (read < size) {
+    const int got = reader->ReadFile(
+        chunk.data(),
+        static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - read)));
+    if (got < 0)
+      readError = true;
+    if (got <= 0)
+      break;
+    // A short write (a full disk) must not pass for a library either.
+    if (writer->Write(chunk.data(), 1, got) != static_cast<size_t>(got)) {
+      const boost::system::error_code error = GetLastErrorCode();
+      reader->CloseFile();
+      return LaunchError(LaunchErrors::CANT_EXTRACT_NATIVES)
+          .WithFile(target)
+          .WithError(error);
+    }
+    read += static_cast<uint64_t>(got);
+  }
+  // Closing checks the CRC, but only of an entry read to its very end.
+  const bool closed = reader->CloseFile();
+  if (readError || read != size) {
+    return LaunchError(LaunchErrors::INVALID_LIBRARY_ZIP)
+        .WithFile(jar)
+        .WithDetails("Couldn't read file");
+  }
+  if (!closed) {
+    return LaunchError(LaunchErrors::INVALID_LIBRARY_ZIP)
+        .WithFile(jar)
+        .WithDetails("Couldn't close file");
+  }
+  if (writer->Flush() != 0) {
+    return LaunchError(LaunchErrors::CANT_EXTRACT_NATIVES)
+        .WithFile(target)
+        .WithError(GetLastErrorCode());
+  }
+  return boost::none;
 }
 
 }  // namespace
@@ -177,23 +239,6 @@ boost::optional<LaunchError> ClientStarter::ExtractLibrary(
           .WithFile(jar)
           .WithDetails("Files are password protected");
     }
-    std::vector<char> bytes(static_cast<size_t>(size));
-    size_t read = 0;
-    while (read < bytes.size()) {
-      size_t want = std::min<size_t>(bytes.size() - read, INT_MAX);
-      int got = reader->ReadFile(bytes.data() + read, want);
-      if (got <= 0)
-        break;
-      read += static_cast<size_t>(got);
-      if (reader->Eof())
-        break;
-    }
-    if (!reader->CloseFile()) {
-      return LaunchError(LaunchErrors::INVALID_LIBRARY_ZIP)
-          .WithFile(jar)
-          .WithDetails("Couldn't close file");
-    }
-
     fs::path target = destination / name;
     boost::system::error_code ec = CreateFolder(target.parent_path());
     if (ec) {
@@ -201,19 +246,11 @@ boost::optional<LaunchError> ClientStarter::ExtractLibrary(
           .WithFile(target.parent_path())
           .WithError(ec);
     }
-    CefRefPtr<CefStreamWriter> writer =
-        CefStreamWriter::CreateForFile(target.string());
-    if (!writer) {
-      return LaunchError(LaunchErrors::CANT_EXTRACT_NATIVES)
-          .WithFile(target)
-          .WithError(GetLastErrorCode());
-    }
-    // A short write (a full disk) must not pass for a library.
-    if ((read > 0 && writer->Write(bytes.data(), 1, read) != read) ||
-        writer->Flush() != 0) {
-      return LaunchError(LaunchErrors::CANT_EXTRACT_NATIVES)
-          .WithFile(target)
-          .WithError(GetLastErrorCode());
+    if (boost::optional<LaunchError> error =
+            CopyEntry(reader, static_cast<uint64_t>(size), jar, target)) {
+      // Nothing short or unchecked may pass for a library.
+      fs::remove(target, ec);
+      return error;
     }
   } while (reader->MoveToNextFile());
   return boost::none;

@@ -86,11 +86,17 @@ bool ClientStarter::PrepareSteps() {
   if (!CheckInstallation())
     return false;
 
+  // Present and total count the same size of each file, so that neither
+  // can outgrow the other: a file without an expected size counts with the
+  // size found on disk, and a file that is there counts whole.
   unsigned long long total = 0;
   unsigned long long present = 0;
   for (const std::shared_ptr<Downloadable>& download : downloads) {
-    total += download->expectedSize.value_or(0);
-    present += download->received.value_or(0);
+    const unsigned long long size =
+        download->expectedSize.value_or(download->received.value_or(0));
+    total += size;
+    if (download->state == DownloadableState::READY)
+      present += size;
   }
   totalBytes = total - present;
   for (const auto& native : natives)

@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@
 #include "include/test/cef_test_recording_browser.h"
 #include "shared/game/ClientStarter.h"
 #include "shared/game/GameCallbacks.h"
+#include "test_support/wait_until.h"
 
 namespace starter_test {
 
@@ -222,27 +222,25 @@ inline std::vector<std::string> AllErrorIds(
 inline bool WaitForReport(const CefRefPtr<cef_test::RecordingBrowser>& browser,
                           const std::vector<std::string>& types,
                           std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  do {
-    for (const Report& report : Reports(browser)) {
-      for (const std::string& type : types) {
-        if (report.type == type)
-          return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
+  return tessaline_test::WaitUntil(
+      [&] {
+        for (const Report& report : Reports(browser)) {
+          for (const std::string& type : types) {
+            if (report.type == type)
+              return true;
+          }
+        }
+        return false;
+      },
+      timeout);
 }
 
 // The start's result once its future is ready; the empty pair and a test
 // failure when it takes longer than 30 s.
 inline GameStarter::StartResult AwaitStart(
     boost::future<GameStarter::StartResult> future) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!future.is_ready() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  if (!future.is_ready()) {
+  if (!tessaline_test::WaitUntil([&] { return future.is_ready(); },
+                                 std::chrono::seconds(30))) {
     ADD_FAILURE() << "the start did not end";
     return GameStarter::StartResult();
   }

@@ -4,10 +4,12 @@
 
 #include "shared/game/ClientStarter.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "fixtures.h"
 #include "shared/game/ClientStarterTestUtil.h"
 #include "shared/game/Process.h"
 #include "shared/io/Downloadable.h"
@@ -16,6 +18,18 @@
 using namespace starter_test;
 
 namespace {
+
+// One of the generated natives jars (tests/fixtures/make_natives_jars.cc).
+std::string FixtureJar(const std::string& name) {
+  return ReadFile(fs::path(tessaline_fixtures::kNativesDir) / name);
+}
+
+// The most memory this process has held so far.
+long PeakMemoryKiB() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
 
 class ClientStarterTest : public testing::Test {
  protected:
@@ -227,6 +241,26 @@ TEST_F(ClientStarterTest, ExtractLibraryCases) {
        LaunchErrors::INVALID_LIBRARY_ZIP,
        "Couldn't close file",
        {}},
+      // Written by minizip: entries that end before their recorded size.
+      // Their CRC is never checked, so only counting the bytes finds them.
+      {"deflate stream broken half-way",
+       FixtureJar("broken-deflate.jar"),
+       {},
+       LaunchErrors::INVALID_LIBRARY_ZIP,
+       "Couldn't read file",
+       {}},
+      {"400 bytes recorded as 1 GiB",
+       FixtureJar("claims-more.jar"),
+       {},
+       LaunchErrors::INVALID_LIBRARY_ZIP,
+       "Couldn't read file",
+       {}},
+      {"a good entry before a damaged one",
+       ZipBytes({{"ok.so", "1"}, {"bad.so", "payload", true}}),
+       {},
+       LaunchErrors::INVALID_LIBRARY_ZIP,
+       "Couldn't close file",
+       {"ok.so"}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -241,12 +275,16 @@ TEST_F(ClientStarterTest, ExtractLibraryCases) {
     auto dest = std::make_shared<fs::path>();
     ASSERT_FALSE(starter->CreateTempDir(dest));
 
+    const long peakBefore = PeakMemoryKiB();
     boost::optional<LaunchError> error =
         starter->ExtractLibrary(setup.libraries.front(), *dest);
+    // An entry is streamed in chunks, whatever size it claims.
+    EXPECT_LT(PeakMemoryKiB() - peakBefore, 64 * 1024);
     if (c.id.empty()) {
       EXPECT_FALSE(error) << error->id;
+    } else if (!error) {
+      ADD_FAILURE() << "extracted although it must fail";
     } else {
-      ASSERT_TRUE(error);
       EXPECT_EQ(c.id, error->id);
       EXPECT_EQ(jar, error->file.value_or(fs::path()));
       EXPECT_EQ(c.details, error->details.value_or(""));

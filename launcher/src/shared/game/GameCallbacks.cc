@@ -20,6 +20,7 @@ const char GameCallbacks::ON_PLAYING[] = "playing";
 const char GameCallbacks::ON_FINISHED[] = "finished";
 const char GameCallbacks::ON_CRASHED[] = "crashed";
 const char GameCallbacks::LOG_MESSAGE_NAME[] = "game_instance_log";
+const size_t GameCallbacks::MAX_PENDING_LOG_BYTES = 4 * 1024 * 1024;
 
 namespace {
 
@@ -36,6 +37,8 @@ GameCallbacks::GameCallbacks(int instanceId,
       token(-1),
       browser(browser),
       reopenAfterClose(reopenAfterClose),
+      pendingBytes(0),
+      droppedLogs(0),
       startTime(boost::posix_time::not_a_date_time),
       lastLines(5),
       xmlLogging(false),
@@ -179,15 +182,44 @@ void GameCallbacks::SetStartTimeForTesting(boost::posix_time::ptime time) {
   startTime = time;
 }
 
+template <typename Rows>
 void GameCallbacks::SendLogRows(CefRefPtr<CefBrowser> listener,
-                                const std::vector<LogEntry>& rows) const {
+                                const Rows& rows) const {
   CefRefPtr<CefProcessMessage> message =
       CefProcessMessage::Create(LOG_MESSAGE_NAME);
   CefRefPtr<CefListValue> list = message->GetArgumentList();
   list->SetInt(0, token);
-  for (size_t i = 0; i < rows.size(); ++i)
-    list->SetList(i + 1, rows[i].ToCefList());
+  size_t index = 1;
+  for (const LogEntry& row : rows)
+    list->SetList(index++, row.ToCefList());
   listener->SendProcessMessage(PID_RENDERER, message);
+}
+
+namespace {
+
+// What a held-back entry costs, roughly: its texts and the row around them.
+size_t HeldBackSize(const LogEntry& entry) {
+  return entry.message.size() + entry.logger.size() + entry.thread.size() + 64;
+}
+
+}  // namespace
+
+void GameCallbacks::HoldBack(LogEntry entry) {
+  pendingBytes += HeldBackSize(entry);
+  pendingLogs.push_back(std::move(entry));
+  // The newest entry always stays, even one larger than the limit (lines
+  // are cut at MAX_PARTIAL_OUTPUT_SIZE).
+  while (pendingBytes > MAX_PENDING_LOG_BYTES && pendingLogs.size() > 1) {
+    pendingBytes -= HeldBackSize(pendingLogs.front());
+    pendingLogs.pop_front();
+    ++droppedLogs;
+  }
+}
+
+void GameCallbacks::ClearHeldBack() {
+  std::deque<LogEntry>().swap(pendingLogs);
+  pendingBytes = 0;
+  droppedLogs = 0;
 }
 
 void GameCallbacks::Log(LogEntry entry) {
@@ -197,22 +229,23 @@ void GameCallbacks::Log(LogEntry entry) {
   // Sent under the lock, so rows reach the window in call order.
   boost::lock_guard<boost::mutex> hold(logMutex);
   if (logListener) {
-    SendLogRows(logListener, {entry});
+    std::vector<LogEntry> row;
+    row.push_back(std::move(entry));
+    SendLogRows(logListener, row);
     return;
   }
   if (startTime.is_not_a_date_time()) {
-    pendingLogs.push_back(std::move(entry));
+    HoldBack(std::move(entry));
     return;
   }
   const boost::posix_time::ptime now =
       boost::posix_time::second_clock::universal_time();
   if (now - startTime >= LOG_TIMEOUT) {
     // Nobody opened a log window in the first minute of play.
-    pendingLogs.clear();
-    pendingLogs.shrink_to_fit();
+    ClearHeldBack();
     return;
   }
-  pendingLogs.push_back(std::move(entry));
+  HoldBack(std::move(entry));
 }
 
 void GameCallbacks::SetLogListener(CefRefPtr<CefBrowser> listener) {
@@ -220,8 +253,14 @@ void GameCallbacks::SetLogListener(CefRefPtr<CefBrowser> listener) {
   logListener = listener;
   if (!listener)
     return;  // no window: the backlog stays
+  if (droppedLogs > 0) {
+    pendingLogs.push_front(LogEntry(
+        LogEntry::LEVEL_WARN,
+        std::to_string(droppedLogs) +
+            " older log lines were dropped before this window opened"));
+  }
   SendLogRows(listener, pendingLogs);
-  pendingLogs.clear();
+  ClearHeldBack();
 }
 
 void GameCallbacks::RemoveBrowser(CefRefPtr<CefBrowser> closed) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,6 +62,12 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // Largest crash report kept, and largest unfinished output line or event.
   static const size_t MAX_CRASH_REPORT_SIZE;
   static const size_t MAX_PARTIAL_OUTPUT_SIZE;
+  // Deepest element nesting of a log4j event that is parsed; a deeper one
+  // is rejected as malformed.
+  static const int MAX_XML_DEPTH;
+  // Most text held back for a log window that has not registered yet; past
+  // it the oldest rows go, and the window is told how many.
+  static const size_t MAX_PENDING_LOG_BYTES;
 
   GameCallbacks(int instanceId,
                 CefRefPtr<CefBrowser> browser,
@@ -93,9 +100,12 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   void OnCrashed(boost::filesystem::path reportPath, std::string reportText);
 
   // Writes the entry to the launcher log and to the log window, or holds it
-  // back for a log window that has not registered yet.
+  // back for a log window that has not registered yet (the newest entries,
+  // up to MAX_PENDING_LOG_BYTES of text).
   void Log(LogEntry entry);
-  // Makes `listener` the log window and sends it every held-back entry.
+  // Makes `listener` the log window and sends it every held-back entry,
+  // after a warning row that says how many older ones were dropped if any
+  // were.
   void SetLogListener(CefRefPtr<CefBrowser> listener);
   // Forgets the creating browser and the log window where they are
   // `closed` (compared with IsSame).
@@ -121,8 +131,12 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
 
  private:
   // Sends the "game_instance_log" of `rows` through `listener`.
-  void SendLogRows(CefRefPtr<CefBrowser> listener,
-                   const std::vector<LogEntry>& rows) const;
+  template <typename Rows>
+  void SendLogRows(CefRefPtr<CefBrowser> listener, const Rows& rows) const;
+  // Holds `entry` back, dropping the oldest rows past the size limit.
+  // Under logMutex.
+  void HoldBack(LogEntry entry);
+  void ClearHeldBack();
   // The creating browser, or null once it is gone.
   CefRefPtr<CefBrowser> CurrentBrowser() const;
   // The tail of OnFailed, OnFinished and OnCrashed.
@@ -147,7 +161,9 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   const bool reopenAfterClose;
   std::shared_ptr<Process> process;
   FinishFunction finish;
-  std::vector<LogEntry> pendingLogs;   // guarded by logMutex
+  std::deque<LogEntry> pendingLogs;    // guarded by logMutex
+  size_t pendingBytes;                 // guarded by logMutex
+  size_t droppedLogs;                  // guarded by logMutex
   boost::posix_time::ptime startTime;  // guarded by logMutex
   CefRefPtr<CefBrowser> logListener;   // guarded by logMutex
   mutable boost::mutex logMutex;

@@ -213,6 +213,42 @@ TEST_F(GameCallbacksTest, LogRowsWaitForAListenerAndThenFollowInCallOrder) {
   EXPECT_THAT(Messages(LogRows(other)), ElementsAre("third"));
 }
 
+// A game that prints a flood before any window opens: the newest rows up to
+// the limit wait, and the window is told how many older ones went.
+TEST_F(GameCallbacksTest, TheBacklogKeepsTheNewestRowsUpToItsLimit) {
+  // Not into the launcher log: only the backlog is under test.
+  cef_test::ScopedMinLogLevel quiet(cef::logging::LOG_WARNING);
+  std::shared_ptr<GameCallbacks> callbacks = Make();
+  callbacks->OnReady(5, 0, 0);
+  const std::string text(10000, 'x');
+  const int kLines = 2000;  // about 20 MB
+  for (int i = 0; i < kLines; ++i)
+    callbacks->Log(Line(std::to_string(i) + ":" + text));
+
+  CefRefPtr<RecordingBrowser> window = RecordingBrowser::Create();
+  callbacks->SetLogListener(window);
+  std::vector<game_test::Row> rows = LogRows(window);
+  ASSERT_GT(rows.size(), 100u);
+  const size_t kept = rows.size() - 1;
+  EXPECT_LE(kept * text.size(), GameCallbacks::MAX_PENDING_LOG_BYTES);
+  EXPECT_EQ("warn", rows[0].level);
+  EXPECT_EQ(std::to_string(kLines - kept) +
+                " older log lines were dropped before this window opened",
+            rows[0].message);
+  // The newest rows, in order, the last one included.
+  for (size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(std::to_string(kLines - kept + i - 1) + ":" + text,
+              rows[i].message);
+  }
+
+  // The count starts afresh for the next window.
+  callbacks->SetLogListener(nullptr);
+  callbacks->Log(Line("later"));
+  CefRefPtr<RecordingBrowser> next = RecordingBrowser::Create();
+  callbacks->SetLogListener(next);
+  EXPECT_THAT(Messages(LogRows(next)), ElementsAre("later"));
+}
+
 TEST_F(GameCallbacksTest, LogWritesTheEntryToTheLauncherLog) {
   cef_test::ScopedLogCapture capture;
   std::shared_ptr<GameCallbacks> callbacks = Make();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <string>
 #include <utility>
 
 #include <boost/algorithm/string/trim.hpp>
@@ -25,6 +26,7 @@ const std::string CRASH_HEADER =
 
 const size_t GameCallbacks::MAX_CRASH_REPORT_SIZE = 4 * 1024 * 1024;
 const size_t GameCallbacks::MAX_PARTIAL_OUTPUT_SIZE = 1024 * 1024;
+const int GameCallbacks::MAX_XML_DEPTH = 64;
 
 namespace {
 
@@ -36,6 +38,64 @@ const long long MAX_EPOCH_MS = 253402300799999LL;
 
 boost::posix_time::ptime Now() {
   return boost::posix_time::microsec_clock::universal_time();
+}
+
+// Moves `at` past the next `end` in `text`; to the end of it when none
+// follows.
+void SkipPast(const std::string& text, const char* end, size_t* at) {
+  const size_t found = text.find(end, *at);
+  *at = found == std::string::npos
+            ? text.size()
+            : found + std::char_traits<char>::length(end);
+}
+
+// Whether the elements of `xml` nest deeper than `limit`, counted the way the
+// XML parser descends: one level per element, self-closing ones included, a
+// closing tag going back one. Comments, CDATA sections and processing
+// instructions are skipped whole, and quoted attribute values may hold ">".
+// Where the count could differ from the parser's it counts more, never less.
+// One pass, no recursion: the parser recurses once per level and must never
+// be handed more than the reader thread's stack holds.
+bool NestsDeeperThan(const std::string& xml, int limit) {
+  int depth = 0;
+  size_t at = 0;
+  while ((at = xml.find('<', at)) != std::string::npos) {
+    if (xml.compare(at, 4, "<!--") == 0) {
+      SkipPast(xml, "-->", &at);
+    } else if (xml.compare(at, 9, "<![CDATA[") == 0) {
+      SkipPast(xml, "]]>", &at);
+    } else if (xml.compare(at, 2, "<?") == 0) {
+      SkipPast(xml, "?>", &at);
+    } else if (xml.compare(at, 2, "<!") == 0) {
+      // A declaration, skipped to its first ">": what an internal subset
+      // holds after that can only count as more depth, never as less.
+      SkipPast(xml, ">", &at);
+    } else if (xml.compare(at, 2, "</") == 0) {
+      // Above the outermost element a closing tag is an error the parser
+      // reports; it never lowers the depth below zero.
+      depth = std::max(0, depth - 1);
+      SkipPast(xml, ">", &at);
+    } else {
+      if (++depth > limit)
+        return true;
+      char quote = 0;
+      for (++at; at < xml.size(); ++at) {
+        const char c = xml[at];
+        if (quote) {
+          if (c == quote)
+            quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (at < xml.size() && xml[at - 1] == '/')
+        --depth;  // self-closing
+      SkipPast(xml, ">", &at);
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -95,16 +155,29 @@ void GameCallbacks::HandleOutputSegment(std::string segment) {
 void GameCallbacks::HandleXMLEvent(const std::string& segment) {
   namespace pt = boost::property_tree;
   pt::ptree tree;
-  try {
-    std::istringstream in(segment);
-    pt::read_xml(in, tree,
-                 pt::xml_parser::no_comments | pt::xml_parser::trim_whitespace);
-  } catch (const pt::xml_parser::xml_parser_error& error) {
+  std::string rejection;
+  // Any text the game prints becomes part of the next event, so an event
+  // may be anything: one nested too deep is rejected before the parser,
+  // which recurses per level, sees it.
+  if (NestsDeeperThan(segment, MAX_XML_DEPTH)) {
+    rejection = "XML event nested deeper than " +
+                std::to_string(MAX_XML_DEPTH) + " levels";
+  } else {
+    try {
+      std::istringstream in(segment);
+      pt::read_xml(
+          in, tree,
+          pt::xml_parser::no_comments | pt::xml_parser::trim_whitespace);
+    } catch (const pt::xml_parser::xml_parser_error& error) {
+      rejection = error.message();
+    }
+  }
+  if (!rejection.empty()) {
     const boost::posix_time::ptime now = Now();
     Log(LogEntry(LogEntry::SOURCE_GAME, LogEntry::LEVEL_ERROR, "game", "",
                  segment, now));
     Log(LogEntry(LogEntry::SOURCE_LAUNCHER, LogEntry::LEVEL_ERROR, "monitor",
-                 "Process Monitor", error.message(), now));
+                 "Process Monitor", rejection, now));
     return;
   }
 

@@ -1,6 +1,6 @@
 // The game's output and end, driven through the callbacks that OnPlaying
 // registers on the process: scripted chunks first, then real child
-// processes.
+// processes run by the shell (the Java game has GameJava_test.cc).
 
 #include <sys/stat.h>
 #include <time.h>
@@ -17,7 +17,6 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/filesystem.hpp>
 
-#include "fixtures.h"
 #include "include/base/cef_logging.h"
 #include "include/test/cef_test_log.h"
 #include "shared/game/GameCallbacks.h"
@@ -225,6 +224,67 @@ TEST_F(GameOutputTest, ChunksBecomeOneEntryPerLineOrEvent) {
     process->Exit(0);
     EXPECT_EQ(c.entries, Entries(LogRows(window)));
     EXPECT_EQ(std::vector<std::string>{"finished"}, Outcome());
+  }
+}
+
+// An event nested `inner` levels below its message: 2 + inner levels in all.
+std::string NestedEvent(int inner, const std::string& open = "<a>") {
+  std::string event = "<log4j:Event level=\"INFO\"><log4j:Message>";
+  for (int i = 0; i < inner; ++i)
+    event += open;
+  event += "x";
+  for (int i = 0; i < inner; ++i)
+    event += "</a>";
+  return event + "</log4j:Message></log4j:Event>";
+}
+
+// Whatever a game or a mod prints becomes part of the next event. One that
+// nests deeper than 64 levels is rejected like any malformed event before
+// the parser, which recurses per level, could exhaust the reader's stack.
+TEST_F(GameOutputTest, DeeplyNestedEventsAreRejectedUnparsed) {
+  const std::string rejected = "XML event nested deeper than 64 levels";
+  struct Case {
+    const char* name;
+    std::string event;
+    bool parsed;
+  } cases[] = {
+      {"64 levels", NestedEvent(62), true},
+      {"65 levels", NestedEvent(63), false},
+      {"self-closing at level 65", NestedEvent(62, "<a><b/>"), false},
+      {"self-closing at level 64", NestedEvent(61, "<a><b/>"), true},
+      {"levels behind comments and CDATA",
+       NestedEvent(70, "<!-- <c> --><![CDATA[</a>]]><a>"), false},
+      {"levels behind closing tags above the event",
+       "</x></x></x>" + NestedEvent(70), false},
+      {"quoted \">\" in attributes", NestedEvent(70, "<a v='>' w=\"/>\">"),
+       false},
+      // About 300 KB, below the line cap: it used to end the launcher.
+      {"100,000 levels", NestedEvent(100000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->ClearMessages();
+    Start(true);
+    std::string after = EventWith("after");
+    after.pop_back();  // no left-over after the exit line
+    process->Output(c.event + after);
+    process->Exit(0);
+    std::vector<Entry> entries = Entries(LogRows(window));
+    EXPECT_EQ(c.parsed ? 3u : 4u, entries.size());
+    if (entries.size() < 3)
+      continue;
+    if (c.parsed) {
+      EXPECT_EQ("info", entries[0].level);
+      EXPECT_EQ("game", entries[0].source);
+    } else {
+      EXPECT_EQ((Entry{"game", "error", "game", "", c.event}), entries[0]);
+      EXPECT_EQ(
+          (Entry{"launcher", "error", "monitor", "Process Monitor", rejected}),
+          entries[1]);
+    }
+    // Reading goes on with the next event.
+    EXPECT_EQ("after", entries[entries.size() - 2].message);
+    EXPECT_EQ(Closed(0), entries.back());
   }
 }
 
@@ -534,6 +594,20 @@ TEST_F(GameProcessTest, AGameWritingLog4jEvents) {
                           "Process closed with exit code 9", "\n"));
 }
 
+// The same nesting on the output reader's own thread, from a real process.
+TEST_F(GameProcessTest, ADeeplyNestedEventFromAGameIsRejected) {
+  const fs::path event = Write("event.xml", NestedEvent(100000));
+  Play(Script("cat '" + event.string() + "'\nprintf '%s' '" +
+              EventWith("Stopping!") + "'\nexit 0\n"),
+       true);
+  EXPECT_THAT(CallbackTypes(browser),
+              ElementsAre("ready", "playing", "finished"));
+  std::vector<std::string> messages = Messages(LogRows(window));
+  ASSERT_EQ(5u, messages.size());
+  EXPECT_EQ("XML event nested deeper than 64 levels", messages[1]);
+  EXPECT_EQ("Stopping!", messages[2]);
+}
+
 TEST_F(GameProcessTest, AGameThatCannotRunIsReportedAsFailed) {
   const fs::path notExecutable = Write("game.bin", "not a program");
   Play(Process::Create(notExecutable, {}));
@@ -544,64 +618,6 @@ TEST_F(GameProcessTest, AGameThatCannotRunIsReportedAsFailed) {
   ASSERT_TRUE(error);
   EXPECT_EQ("cant_run_java", error->GetString("error").ToString());
   EXPECT_FALSE(fs::exists(natives));
-}
-
-// The fixture game on the real Java runtime.
-std::shared_ptr<Process> JavaGame(const std::vector<std::string>& switches,
-                                  bool xml) {
-  namespace fixtures = tessaline_fixtures;
-  std::vector<std::string> arguments = {
-      "-cp", std::string(fixtures::kClientJar) + ":" + fixtures::kLibraryJar};
-  if (xml) {
-    arguments.push_back(std::string("-Dlog4j.configurationFile=") +
-                        fixtures::kServerRoot + "/log_configs/" +
-                        fixtures::kLogConfigId);
-  }
-  arguments.push_back(fixtures::kMainClass);
-  arguments.insert(arguments.end(), switches.begin(), switches.end());
-  return Process::Create(fixtures::kJava, arguments);
-}
-
-TEST_F(GameProcessTest, TheJavaGameWithPlainLines) {
-  Play(JavaGame({"--unicode", "--say", "hello", "--exit", "0"}, false));
-  EXPECT_THAT(CallbackTypes(browser),
-              ElementsAre("ready", "playing", "finished"));
-  EXPECT_THAT(Messages(LogRows(window)),
-              ElementsAre(tessaline_fixtures::kGameBanner,
-                          tessaline_fixtures::kGameGreeting,
-                          "unicode: Gr\xC3\xBC\xC3\x9F"
-                          "e, "
-                          "\xE4\xB8\x96\xE7\x95\x8C \xE2\x9C\x93",
-                          "hello", "Process closed with exit code 0"));
-  EXPECT_FALSE(fs::exists(natives));
-}
-
-TEST_F(GameProcessTest, TheJavaGameWritingEventsAndCrashing) {
-  const fs::path report = dir / "crash-reports" / "crash-fixture.txt";
-  Play(JavaGame({"--logger", "net.game.Client", "--thread", "Render thread",
-                 "--timestamp", "1482000000123", "--log", "ERROR", "boom",
-                 "--crash", report.string(), "--exit", "1"},
-                true),
-       true);
-  EXPECT_THAT(CallbackTypes(browser),
-              ElementsAre("ready", "playing", "crashed"));
-  std::vector<Row> rows = LogRows(window);
-  ASSERT_GE(rows.size(), 5u);
-  EXPECT_EQ(tessaline_fixtures::kGameBanner, rows[0].message);
-  EXPECT_EQ("game", rows[0].source);
-  EXPECT_EQ("boom", rows[2].message);
-  EXPECT_EQ("error", rows[2].level);
-  EXPECT_EQ("net.game.Client", rows[2].logger);
-  EXPECT_EQ("Render thread", rows[2].thread);
-  EXPECT_EQ("1482000000123", rows[2].ms);
-  EXPECT_EQ(CRASH_HEADER + report.string(), rows[3].message);
-  EXPECT_EQ("Process closed with exit code 1", rows[4].message);
-
-  std::vector<std::string> outcome = Outcome();
-  ASSERT_EQ(3u, outcome.size());
-  EXPECT_EQ(report.string(), outcome[1]);
-  EXPECT_EQ(tessaline_fixtures::ReadFile(report.string()), outcome[2]);
-  EXPECT_EQ(0u, outcome[2].find("---- Fixture Crash Report ----"));
 }
 
 }  // namespace

@@ -149,32 +149,39 @@ TEST_F(LaunchErrorTest, AllFieldsAndSettersKeepTheLastValue) {
 }
 
 TEST(LaunchErrorsTest, IdsAreTheirOwnNamesInLowerCase) {
-  const std::string* ids[] = {
-      &LaunchErrors::CANT_READ_ASSET_INDEX,
-      &LaunchErrors::CORRUPT_ASSET_INDEX,
-      &LaunchErrors::CANT_CREATE_DIRECTORY,
-      &LaunchErrors::FAILED_TO_INSTALL_VERSION,
-      &LaunchErrors::FAILED_TO_MOVE_DOWNLOAD,
-      &LaunchErrors::CANT_EXTRACT_NATIVES,
-      &LaunchErrors::INVALID_LIBRARY_ZIP,
-      &LaunchErrors::CANT_COPY_FILE,
-      &LaunchErrors::GAME_MISSING,
-      &LaunchErrors::JAVA_MISSING,
-      &LaunchErrors::CANT_MONITOR_GAME_OUTPUT,
-      &LaunchErrors::CANT_RUN_JAVA,
-      &LaunchErrors::CANT_MONITOR_GAME,
-      &LaunchErrors::FAILED_TO_DOWNLOAD,
-      &LaunchErrors::FAILED_TO_START_DOWNLOAD,
-      &LaunchErrors::CANT_DELETE_CORRUPT_FILE,
-      &LaunchErrors::CANT_ACCESS_FILE,
-      &LaunchErrors::INTERNAL_ERROR,
-      &LaunchErrors::CANT_CREATE_TEMP_DIR,
-      &LaunchErrors::CORRUPT_VERSION,
+  // Every id in declaration order, with the text the page receives.
+  struct Case {
+    const std::string& id;
+    const char* text;
+  } cases[] = {
+      {LaunchErrors::CANT_READ_ASSET_INDEX, "cant_read_asset_index"},
+      {LaunchErrors::CORRUPT_ASSET_INDEX, "corrupt_asset_index"},
+      {LaunchErrors::CANT_CREATE_DIRECTORY, "cant_create_directory"},
+      {LaunchErrors::FAILED_TO_INSTALL_VERSION, "failed_to_install_version"},
+      {LaunchErrors::FAILED_TO_MOVE_DOWNLOAD, "failed_to_move_download"},
+      {LaunchErrors::CANT_EXTRACT_NATIVES, "cant_extract_natives"},
+      {LaunchErrors::INVALID_LIBRARY_ZIP, "invalid_library_zip"},
+      {LaunchErrors::CANT_COPY_FILE, "cant_copy_file"},
+      {LaunchErrors::GAME_MISSING, "game_missing"},
+      {LaunchErrors::JAVA_MISSING, "java_missing"},
+      {LaunchErrors::CANT_MONITOR_GAME_OUTPUT, "cant_monitor_game_output"},
+      {LaunchErrors::CANT_RUN_JAVA, "cant_run_java"},
+      {LaunchErrors::CANT_MONITOR_GAME, "cant_monitor_game"},
+      {LaunchErrors::FAILED_TO_DOWNLOAD, "failed_to_download"},
+      {LaunchErrors::FAILED_TO_START_DOWNLOAD, "failed_to_start_download"},
+      {LaunchErrors::CANT_DELETE_CORRUPT_FILE, "cant_delete_corrupt_file"},
+      {LaunchErrors::CANT_ACCESS_FILE, "cant_access_file"},
+      {LaunchErrors::INTERNAL_ERROR, "internal_error"},
+      {LaunchErrors::CANT_CREATE_TEMP_DIR, "cant_create_temp_dir"},
+      {LaunchErrors::CORRUPT_VERSION, "corrupt_version"},
   };
-  EXPECT_EQ(20u, sizeof(ids) / sizeof(ids[0]));
-  EXPECT_EQ("cant_read_asset_index", *ids[0]);
-  EXPECT_EQ("cant_delete_corrupt_file", *ids[15]);
-  EXPECT_EQ("corrupt_version", *ids[19]);
+  EXPECT_EQ(20u, sizeof(cases) / sizeof(cases[0]));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.text, c.id);
+    EXPECT_EQ(c.text,
+              LaunchError(c.id).Serialize()->GetString("error").ToString());
+  }
 }
 
 }  // namespace

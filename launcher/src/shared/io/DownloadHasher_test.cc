@@ -1,11 +1,24 @@
 #include "shared/io/DownloadHasher.h"
 
+#include <future>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
+#include <boost/filesystem/operations.hpp>
+
+#include "test_support/wait_until.h"
 
 namespace {
+
+// The threads of this process.
+size_t ThreadCount() {
+  namespace fs = boost::filesystem;
+  return std::distance(fs::directory_iterator("/proc/self/task"),
+                       fs::directory_iterator());
+}
 
 // Whatever the sizes and however far the hashing thread falls behind, the
 // digest is that of the bytes fed, in order.
@@ -36,12 +49,32 @@ TEST(DownloadHasherTest, GivesTheDigestOfEverythingFed) {
   }
 }
 
+// A hasher dropped while its thread still has work (a failed download)
+// ends that thread instead of waiting for a Final that never comes.
 TEST(DownloadHasherTest, ADroppedHasherStopsItsThread) {
+  const size_t before = ThreadCount();
+  auto hasher = std::make_shared<std::unique_ptr<DownloadHasher>>(
+      std::make_unique<DownloadHasher>());
   std::string chunk(1 << 20, 'x');
-  auto hasher = std::make_unique<DownloadHasher>();
   for (int i = 0; i < 20; ++i)
-    hasher->Update(chunk.data(), chunk.size());
-  hasher.reset();  // joins without a Final
+    (*hasher)->Update(chunk.data(), chunk.size());
+  EXPECT_EQ(before + 1, ThreadCount()) << "the hashing thread runs";
+
+  // Dropped on a thread of its own, so that a destructor that never
+  // returns fails the test instead of hanging it.
+  auto dropped = std::make_shared<std::promise<void>>();
+  std::future<void> done = dropped->get_future();
+  std::thread([hasher, dropped] {
+    hasher->reset();
+    dropped->set_value();
+  }).detach();
+  ASSERT_EQ(std::future_status::ready,
+            done.wait_for(tessaline_test::kDefaultWait))
+      << "dropping the hasher did not return";
+  EXPECT_TRUE(tessaline_test::WaitUntil([before] {
+    return ThreadCount() == before;
+  })) << ThreadCount()
+      << " threads, " << before << " before";
 }
 
 }  // namespace

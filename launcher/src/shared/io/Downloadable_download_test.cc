@@ -57,6 +57,25 @@ boost::optional<LaunchError> Await(
   return future.get();
 }
 
+// The error names `target` as its file, and its serialised "exists" is
+// `exists` ("file", or "" for false).
+void ExpectNamesTarget(const LaunchError& error,
+                       const fs::path& target,
+                       const std::string& exists) {
+  EXPECT_EQ(target, error.file.value_or(fs::path()));
+  // The child is valid only while its parent lives.
+  CefRefPtr<CefDictionaryValue> serialized = error.Serialize();
+  CefRefPtr<CefDictionaryValue> file = serialized->GetDictionary("file");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(target.string(), file->GetString("path").ToString());
+  if (exists.empty()) {
+    EXPECT_EQ(VTYPE_BOOL, file->GetType("exists"));
+    EXPECT_FALSE(file->GetBool("exists"));
+  } else {
+    EXPECT_EQ(exists, file->GetString("exists").ToString());
+  }
+}
+
 class DownloadTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -271,7 +290,8 @@ TEST_F(DownloadTest, EveryFaultFailsAndLeavesTheTargetAlone) {
     EXPECT_EQ(0u, error->details->find(c.details)) << *error->details;
     EXPECT_EQ(server_.Url("/f"), *error->url);
     EXPECT_EQ("Display f", *error->displayName);
-    EXPECT_TRUE(error->file);
+    // The page sees the old target, not the removed temporary file.
+    ExpectNamesTarget(*error, target, "file");
     EXPECT_EQ(DownloadableState::DOWNLOADING, d.state);
     EXPECT_EQ("old", ReadFile(target));
     EXPECT_EQ(0u, TemporaryFiles());
@@ -317,6 +337,7 @@ TEST_F(DownloadTest, AStalledServerTimesOut) {
     ASSERT_TRUE(error);
     EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, error->id);
     EXPECT_EQ("Request error -7: ERR_TIMED_OUT", *error->details);
+    ExpectNamesTarget(*error, target, "file");
     EXPECT_EQ("old", ReadFile(target));
     EXPECT_EQ(0u, TemporaryFiles());
     server_.ReleaseAll();
@@ -352,6 +373,7 @@ TEST_F(DownloadTest, RequestsThatCannotStartOrConnectFail) {
   ASSERT_TRUE(error);
   EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, error->id);
   EXPECT_EQ("Request error -102: ERR_CONNECTION_REFUSED", *error->details);
+  ExpectNamesTarget(*error, target, "");
   EXPECT_FALSE(fs::exists(target));
 }
 

@@ -387,8 +387,10 @@ void FileDownloadClient::ReportError(CefRefPtr<CefURLRequest> request,
   if (request && request->GetRequest())
     url = request->GetRequest()->GetURL().ToString();
   error.WithURL(url);
+  // The target, never the temporary file: that is removed below, and the
+  // page reads the error afterwards.
   if (!error.file)
-    error.WithFile(temporaryFile.empty() ? target : temporaryFile);
+    error.WithFile(target);
   error.WithDisplayName(displayName.ToString());
   LOG(WARNING) << "Couldn't download " << Quoted(target) << ": " << error.id;
 

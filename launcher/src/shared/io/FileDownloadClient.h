@@ -84,9 +84,10 @@ class FileDownloadClient : public CefURLRequestClient {
   // A failure is the download's outcome, as it would be then.
   void OpenEarly(CefRefPtr<CefURLRequest> request);
 
-  // Decides the outcome as `error`: fills in URL, file and display name,
-  // logs it, cancels `request` (which may be null), removes the temporary
-  // file and calls onError.
+  // Decides the outcome as `error`: fills in URL, display name and, unless
+  // the error names one already, the target as its file; logs it, cancels
+  // `request` (which may be null), removes the temporary file and calls
+  // onError.
   void ReportError(CefRefPtr<CefURLRequest> request, LaunchError error);
 
   const boost::filesystem::path& GetTarget() const { return target; }

@@ -132,6 +132,8 @@ class FileDownloadClientTest : public testing::Test {
     EXPECT_EQ(id, errors_[0].id);
     ASSERT_TRUE(errors_[0].details);
     EXPECT_EQ(details, *errors_[0].details);
+    // The error names the target, which the page can still look at.
+    EXPECT_EQ(target, errors_[0].file.value_or(fs::path()));
     EXPECT_EQ("old", ReadFile(target));
     EXPECT_EQ(0u, TemporaryFiles());
   }
@@ -215,8 +217,7 @@ TEST_F(FileDownloadClientTest, HttpStatusesOutside2xxFailAndKeepTheOldTarget) {
     EXPECT_EQ("HTTP " + std::to_string(c.status) + ": " + c.text, *e.details);
     EXPECT_EQ("http://127.0.0.1:1/thing.bin", *e.url);
     EXPECT_EQ("Thing", *e.displayName);
-    ASSERT_TRUE(e.file);
-    EXPECT_EQ(dir_ / ".downloads", e.file->parent_path());
+    EXPECT_EQ(target, e.file.value_or(fs::path()));
     EXPECT_FALSE(e.errorCode);
     EXPECT_EQ("old", ReadFile(target));
   }

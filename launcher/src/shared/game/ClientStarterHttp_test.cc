@@ -13,6 +13,7 @@
 #include "content_server.h"
 #include "include/test/cef_test_threads.h"
 #include "shared/game/ClientStarterTestUtil.h"
+#include "shared/game/GameCallbacksTestUtil.h"
 #include "shared/game/Process.h"
 #include "shared/io/Downloadable.h"
 #include "shared/io/FileDownloadClient.h"
@@ -44,7 +45,7 @@ std::vector<CefRefPtr<CefDictionaryValue>> Progress(
   return dictionaries;
 }
 
-class StarterRoadTest : public testing::Test {
+class StarterHttpTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
@@ -140,7 +141,7 @@ class StarterRoadTest : public testing::Test {
   size_t assetsMissing_ = 0;
 };
 
-TEST_F(StarterRoadTest, PrepareThenStartFetchesExtractsAndInstalls) {
+TEST_F(StarterHttpTest, PrepareThenStartFetchesExtractsAndInstalls) {
   std::shared_ptr<ClientStarter> starter = Prepared(Version());
   std::vector<Report> ready = ReportsOf(browser_, "ready");
   ASSERT_EQ(1u, ready.size()) << AllErrorIds(browser_).size();
@@ -203,7 +204,7 @@ TEST_F(StarterRoadTest, PrepareThenStartFetchesExtractsAndInstalls) {
   EXPECT_EQ(before, Reports(browser_).size());
 }
 
-TEST_F(StarterRoadTest, ProgressComesEveryFifthOfASecondWhileAFileStalls) {
+TEST_F(StarterHttpTest, ProgressComesEveryFifthOfASecondWhileAFileStalls) {
   server_.SetStallInBody("/lib/big.jar", 50000, milliseconds(1200));
   std::shared_ptr<ClientStarter> starter = Prepared(Version());
   ASSERT_EQ(1u, ReportsOf(browser_, "ready").size());
@@ -232,7 +233,7 @@ TEST_F(StarterRoadTest, ProgressComesEveryFifthOfASecondWhileAFileStalls) {
   EXPECT_LE(all, static_cast<size_t>(elapsed / 0.2) + 2) << elapsed;
 }
 
-TEST_F(StarterRoadTest, AFailingDownloadReportsOnceAndStartsNothing) {
+TEST_F(StarterHttpTest, AFailingDownloadReportsOnceAndStartsNothing) {
   InstanceSetup setup = Version();
   // Client, plain (present), big, then three more: the third download of
   // five fails.
@@ -256,7 +257,7 @@ TEST_F(StarterRoadTest, AFailingDownloadReportsOnceAndStartsNothing) {
   EXPECT_FALSE(fs::exists(Work("versions/1.0/1.0.json")));
 }
 
-TEST_F(StarterRoadTest, AFailedStartRemovesItsNativesAndATryAgainCountsAfresh) {
+TEST_F(StarterHttpTest, AFailedStartRemovesItsNativesAndATryAgainCountsAfresh) {
   natives_ = ZipBytes({{"libtlrender.so", "payload", true}});
   std::shared_ptr<ClientStarter> starter = Prepared(Version());
   ASSERT_EQ(1u, ReportsOf(browser_, "ready").size());
@@ -294,7 +295,7 @@ TEST_F(StarterRoadTest, AFailedStartRemovesItsNativesAndATryAgainCountsAfresh) {
   EXPECT_EQ("payload", ReadFile(starter->GetNativesDir() / "libtlrender.so"));
 }
 
-TEST_F(StarterRoadTest, AStartWaitsForThePreparation) {
+TEST_F(StarterHttpTest, AStartWaitsForThePreparation) {
   std::shared_ptr<ClientStarter> starter =
       Version().Build(callbacks_, work_.path());
   server_.SetStallBeforeHeaders("/index.json", milliseconds(300));
@@ -307,7 +308,7 @@ TEST_F(StarterRoadTest, AStartWaitsForThePreparation) {
   EXPECT_TRUE(AllErrorIds(browser_).empty());
 }
 
-TEST_F(StarterRoadTest, PreparationFailures) {
+TEST_F(StarterHttpTest, PreparationFailures) {
   struct Case {
     const char* name;
     std::string localIndex;  // written before; "" for none
@@ -351,29 +352,27 @@ TEST_F(StarterRoadTest, PreparationFailures) {
     }
     WriteFile(Work("versions/1.0/1.0.json"), "old");
     std::shared_ptr<ClientStarter> starter = Prepared(setup);
-    // Let the worker finish: every report has arrived once it has ended.
-    std::this_thread::sleep_for(milliseconds(100));
+    // A start waits for the preparation to end, and then refuses an
+    // instance that never became ready: once it has answered, every report
+    // of the preparation has arrived.
+    GameStarter::StartResult result = AwaitStart(starter->Start());
+    EXPECT_FALSE(result.first || result.second);
 
     std::vector<std::vector<std::string>> reports;
     for (const Report& failed : ReportsOf(browser_, "failed"))
       reports.push_back(ErrorIds(failed));
-    EXPECT_EQ(c.reports, reports);
+    std::vector<std::vector<std::string>> expected = c.reports;
+    expected.push_back({LaunchErrors::INTERNAL_ERROR});
+    EXPECT_EQ(expected, reports);
     EXPECT_TRUE(ReportsOf(browser_, "ready").empty());
     if (!c.localIndex.empty()) {
       EXPECT_EQ(c.localIndex, ReadFile(Work("assets/indexes/idx.json")));
     }
     EXPECT_EQ("old", ReadFile(Work("versions/1.0/1.0.json")));
-
-    // A start of an instance that never became ready is refused.
-    browser_->ClearMessages();
-    GameStarter::StartResult result = AwaitStart(starter->Start());
-    EXPECT_FALSE(result.first || result.second);
-    EXPECT_EQ(std::vector<std::string>{LaunchErrors::INTERNAL_ERROR},
-              AllErrorIds(browser_));
   }
 }
 
-TEST_F(StarterRoadTest, EverythingPresentNeedsNoDownload) {
+TEST_F(StarterHttpTest, EverythingPresentNeedsNoDownload) {
   InstanceSetup setup = Version();
   std::shared_ptr<ClientStarter> first = Prepared(setup);
   ASSERT_TRUE(AwaitStart(first->Start()).first);
@@ -400,7 +399,7 @@ size_t ThreadCount() {
                        fs::directory_iterator());
 }
 
-TEST_F(StarterRoadTest, ManyFilesAreCheckedByABoundedPool) {
+TEST_F(StarterHttpTest, ManyFilesAreCheckedByABoundedPool) {
   // 3000 asset objects, all present: one thread per file would show as
   // thousands of threads.
   std::string document = "{\"objects\":{";
@@ -433,13 +432,52 @@ TEST_F(StarterRoadTest, ManyFilesAreCheckedByABoundedPool) {
   }
   std::vector<Report> ready = ReportsOf(browser_, "ready");
   ASSERT_EQ(1u, ready.size()) << AllErrorIds(browser_).size();
-  // The client jar has no expected size: its 3 bytes count as present only.
+  // The client jar has no expected size: its 3 bytes count on both sides.
   EXPECT_EQ(std::to_string(bytes + 3), ready[0].args->GetString(1).ToString());
-  EXPECT_EQ(std::to_string(bytes), ready[0].args->GetString(2).ToString());
+  EXPECT_EQ(std::to_string(bytes + 3), ready[0].args->GetString(2).ToString());
   EXPECT_LE(most - before, 66u);
 }
 
-TEST_F(StarterRoadTest, AWrongLocalIndexIsReplacedOnlyByAGoodCopy) {
+// A file that is there without an expected size counts its size as present
+// and as total; with one smaller file missing, nothing wraps.
+TEST_F(StarterHttpTest, APresentFileWithoutASizeCountsOnBothSides) {
+  const std::string missing = Body(10, 4);
+  InstanceSetup setup;
+  setup.libraries = {Library("lib/small.jar", false, {}, missing.size(),
+                             Serve("/lib/small.jar", missing))};
+  CefRefPtr<CefDictionaryValue> index = CefDictionaryValue::Create();
+  index->SetString("url", Serve("/empty.json", "{\"objects\":{}}"));
+  setup.assetIndex = AssetIndex::Create("empty", index);
+  // The client jar, described without size or hash, is on disk.
+  WriteFile(Work("versions/1.0/1.0.jar"), client_);
+  CefRefPtr<cef_test::RecordingBrowser> window =
+      cef_test::RecordingBrowser::Create();
+  callbacks_->SetLogListener(window);
+
+  std::shared_ptr<ClientStarter> starter = Prepared(setup);
+  std::vector<Report> ready = ReportsOf(browser_, "ready");
+  ASSERT_EQ(1u, ready.size()) << AllErrorIds(browser_).size();
+  const unsigned long long total = client_.size() + missing.size();
+  EXPECT_EQ(std::to_string(client_.size()),
+            ready[0].args->GetString(1).ToString());
+  EXPECT_EQ(std::to_string(total), ready[0].args->GetString(2).ToString());
+  EXPECT_EQ(missing.size(), starter->GetTotalBytes());
+  std::vector<std::string> lines =
+      game_test::Messages(game_test::LogRows(window));
+  EXPECT_NE(lines.end(),
+            std::find(lines.begin(), lines.end(),
+                      "Tessaline client 1.0 requires 10 bytes to download."));
+
+  // The start's percentage runs up to 1 over the one download.
+  ASSERT_TRUE(AwaitStart(starter->Start()).first) << AllErrorIds(browser_)[0];
+  std::vector<CefRefPtr<CefDictionaryValue>> downloading =
+      Progress(browser_, "downloading");
+  ASSERT_FALSE(downloading.empty());
+  for (const auto& progress : downloading)
+    EXPECT_LE(progress->GetDouble("percent"), 1.0);
+}
+
+TEST_F(StarterHttpTest, AWrongLocalIndexIsReplacedOnlyByAGoodCopy) {
   InstanceSetup setup = Version();
   WriteFile(Work("assets/indexes/idx.json"), "{\"objects\":{}}");
   std::shared_ptr<ClientStarter> starter = Prepared(setup);
