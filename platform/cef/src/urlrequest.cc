@@ -13,6 +13,7 @@
 #include "include/cef_stream.h"
 #include "include/cef_task.h"
 #include "src/curl_service.h"
+#include "src/hex.h"
 #include "src/request_impl.h"
 #include "src/response_impl.h"
 
@@ -59,15 +60,12 @@ class FunctionTask : public CefTask {
 // sends a URL; curl refuses the one and would send the other raw. False for
 // control characters, which no URL holds.
 bool EncodeUrl(const std::string& url, std::string* encoded) {
-  static const char kHex[] = "0123456789ABCDEF";
   encoded->clear();
   for (unsigned char c : url) {
     if (c < 0x20 || c == 0x7f)
       return false;
     if (c == ' ' || c >= 0x80) {
-      *encoded += '%';
-      *encoded += kHex[c >> 4];
-      *encoded += kHex[c & 15];
+      cef_internal::AppendPercentEscape(c, encoded);
     } else {
       *encoded += static_cast<char>(c);
     }
