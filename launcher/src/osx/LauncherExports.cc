@@ -22,12 +22,12 @@ int RunLauncher(const std::string& workDir,
                 const std::string& lockDir,
                 int argc,
                 char** argv) {
-  // 1. and 2. The program's arguments; the command line is not read later.
+  // The program's arguments; the command line is not read later.
   CefMainArgs mainArgs(argc, argv);
   CefRefPtr<CefCommandLine> commandLine = CefCommandLine::CreateCommandLine();
   commandLine->InitFromArgv(argc, argv);
 
-  // 3. and 4. The values as received; an empty lock directory means none.
+  // The values as received; an empty lock directory means none.
   boost::filesystem::path workPath(workDir);
   boost::optional<boost::filesystem::path> lockPath;
   if (!lockDir.empty())
@@ -35,10 +35,10 @@ int RunLauncher(const std::string& workDir,
   CefRefPtr<LauncherAppBrowser> app(new LauncherAppBrowser(
       workPath, lockPath, boost::filesystem::path(javaExecutable)));
 
-  // 6. The application object exists before CEF starts.
+  // The application object exists before CEF starts.
   SimpleApplication::sharedApplication();
 
-  // 7. Only these three settings differ from CEF's defaults: the log sits in
+  // Only these three settings differ from CEF's defaults: the log sits in
   // the working directory as received, and CEF's UI thread is this thread.
   CefSettings settings;
   settings.command_line_args_disabled = true;
@@ -46,10 +46,10 @@ int RunLauncher(const std::string& workDir,
       LauncherApp::GetLogLocation(workPath).string();
   settings.log_severity = LOGSEVERITY_INFO;
 
-  // 8. A failure is not examined: the loop below then returns at once.
+  // A failure is not examined: the loop below then returns at once.
   CefInitialize(mainArgs, settings, app.get(), nullptr);
 
-  // 9. The delegate installs the main menu in the loop's first pass. The
+  // The delegate installs the main menu in the loop's first pass. The
   // task holds it weakly: should it never run, it cannot outlive it.
   std::shared_ptr<SimpleAppDelegate> delegate =
       std::make_shared<SimpleAppDelegate>();
@@ -59,10 +59,10 @@ int RunLauncher(const std::string& workDir,
                   d->CreateApplication(nullptr);
               }));
 
-  // 10. Returns when the client handler quits the loop.
+  // Returns when the client handler quits the loop.
   CefRunMessageLoop();
 
-  // 11.
+  // CEF shuts down first, then what it used is released.
   CefShutdown();
   delegate.reset();
   app = nullptr;
