@@ -17,7 +17,8 @@
   function addLine(time, source, level, thread, message, logger) {
     var row = table.insertRow(-1);
     row.className = level;
-    [new Date(Number(time)).toLocaleTimeString(), source, level, thread,
+    [new Date(Number(time)).toLocaleTimeString([], {hour12: false}), source,
+     level, thread,
      logger, message].forEach(function (text) {
       row.insertCell(-1).textContent = text;  // text, never markup
     });
