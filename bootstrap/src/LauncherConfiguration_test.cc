@@ -11,6 +11,7 @@
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "content_server.h"
+#include "test_support/network.h"
 
 namespace {
 
@@ -313,7 +314,7 @@ TEST_F(LauncherConfigurationTest, JavaLauncherDecision) {
 // Each refusal is asserted by what the server saw and by the document not
 // being read, which the same document without the refusal would be.
 TEST_F(LauncherConfigurationTest, APlainHttpDocumentMayNotComeFromElsewhere) {
-  const std::string outside = testing_support::nonLoopbackAddress();
+  const std::string outside = tessaline_test::NonLoopbackAddress();
   if (outside.empty())
     GTEST_SKIP() << "this machine has no address but loopback";
   const std::string document = R"({"osx": {"apphash": "from afar"}})";

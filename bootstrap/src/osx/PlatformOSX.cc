@@ -136,6 +136,21 @@ bool PlatformOSX::isOSX() {
   return true;
 }
 
+void PlatformOSX::makeStagedProgramsExecutable(const File& staging,
+                                               const Settings& settings) {
+  // The application folder's place in the staged bundle.
+  const std::vector<std::string> appDirParts =
+      StringUtilities::split(File(settings.appDir).getAbsolutePath(), '/');
+  const File contents(staging, appDirParts.empty() ? "" : appDirParts.back());
+  std::vector<File> runtimes;
+  getJavaDir(settings.is64, contents.getPath())
+      .findFiles(File::DirectoriesOnly, FindFilesPatterns::mAllFiles, false,
+                 runtimes);
+  for (const File& runtime : runtimes)
+    makeRuntimeExecutable(runtime);
+  makeBundleProgramsExecutable(contents.getPath());
+}
+
 bool PlatformOSX::unpackUpdater(const File& archive,
                                 Settings& settings,
                                 Window& window) {
@@ -162,19 +177,7 @@ bool PlatformOSX::unpackUpdater(const File& archive,
       replacement.add("", item.getPath());
     }
     planOverlay(replacement, staging, bundle, removed);
-    // Before they take their places: what is in place is ready to run, also
-    // when a crash comes right after a move.
-    const std::vector<std::string> appDirParts =
-        StringUtilities::split(File(settings.appDir).getAbsolutePath(), '/');
-    const File stagedContents(staging,
-                              appDirParts.empty() ? "" : appDirParts.back());
-    std::vector<File> runtimes;
-    getJavaDir(settings.is64, stagedContents.getPath())
-        .findFiles(File::DirectoriesOnly, FindFilesPatterns::mAllFiles, false,
-                   runtimes);
-    for (const File& runtime : runtimes)
-      makeRuntimeExecutable(runtime);
-    makeBundleProgramsExecutable(stagedContents.getPath());
+    makeStagedProgramsExecutable(staging, settings);
     installed = replacement.commit();
   }
   // What is left of the staging, after a failure too.

@@ -44,6 +44,13 @@ class PlatformOSX : public PlatformCommon {
   bool unpackUpdater(const File& archive,
                      Settings& settings,
                      Window& window) override;
+
+ private:
+  // Makes the runtimes' and the bundle's programs in the unpacked archive
+  // executable before they move into place, so that what is in place is
+  // ready to run even when a crash follows right after a move.
+  void makeStagedProgramsExecutable(const File& staging,
+                                    const Settings& settings);
 };
 
 #endif  // BOOTSTRAP_SRC_OSX_PLATFORMOSX_H_

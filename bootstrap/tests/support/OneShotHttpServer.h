@@ -8,7 +8,6 @@
 #define BOOTSTRAP_TESTS_SUPPORT_ONESHOTHTTPSERVER_H_
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,27 +16,6 @@
 #include <thread>
 
 namespace testing_support {
-
-// An IPv4 address of this machine that is not a loopback address, or "".
-inline std::string nonLoopbackAddress() {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0)
-    return "";
-  std::string found;
-  for (ifaddrs* it = list; it && found.empty(); it = it->ifa_next) {
-    if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET)
-      continue;
-    const in_addr address =
-        reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr;
-    if ((ntohl(address.s_addr) >> 24) == 127)
-      continue;
-    char text[INET_ADDRSTRLEN];
-    if (inet_ntop(AF_INET, &address, text, sizeof(text)))
-      found = text;
-  }
-  freeifaddrs(list);
-  return found;
-}
 
 class OneShotHttpServer {
  public:

@@ -8,6 +8,7 @@
 #include "src/browser_popup.h"
 #include "src/process_message_variant.h"
 #include "src/request_impl.h"
+#include "src/test_observer.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ struct HeldNavigation {
   WebKitPolicyDecision* decision;  // referenced
   CefRefPtr<CefRequest> request;
   bool is_redirect;
+  int navigation_type;
   bool decided = false;
   guint timeout = 0;
 };
@@ -76,6 +78,11 @@ void FinishHeld(HeldNavigation* held, bool cancel) {
   if (held->timeout)
     g_source_remove(held->timeout);
   held->timeout = 0;
+  if (cef_internal::TestObserver* observer = cef_internal::GetTestObserver()) {
+    observer->OnNavigationDecided(held->browser->GetIdentifier(),
+                                  held->request->GetURL().ToString(),
+                                  held->navigation_type, cancel);
+  }
   if (cancel)
     webkit_policy_decision_ignore(held->decision);
   else
@@ -152,19 +159,19 @@ gboolean OnDecidePolicy(WebKitWebView* view,
     g_object_unref(decision);
     return TRUE;
   }
+  const int navigation_type =
+      static_cast<int>(webkit_navigation_action_get_navigation_type(action));
   auto* held = new HeldNavigation{
       browser, WEBKIT_POLICY_DECISION(g_object_ref(decision)), request,
-      is_redirect};
+      is_redirect, navigation_type};
   const char* method = webkit_uri_request_get_http_method(uri_request);
   webkit_web_view_send_message_to_page(
       view,
       webkit_user_message_new(
           cef_internal::kBeforeNavigationName,
-          g_variant_new(
-              "(ssub)", url.c_str(), method ? method : "GET",
-              static_cast<guint32>(
-                  webkit_navigation_action_get_navigation_type(action)),
-              is_redirect ? TRUE : FALSE)),
+          g_variant_new("(ssub)", url.c_str(), method ? method : "GET",
+                        static_cast<guint32>(navigation_type),
+                        is_redirect ? TRUE : FALSE)),
       nullptr, OnRendererAnswer, held);
   held->timeout =
       g_timeout_add(kRendererAnswerTimeoutMs, OnRendererTimeout, held);

@@ -21,6 +21,7 @@
 #include "src/process_message_internal.h"
 #include "src/process_message_variant.h"
 #include "src/renderer_browser.h"
+#include "src/renderer_clipboard.h"
 #include "src/renderer_process.h"
 #include "src/request_impl.h"
 #include "src/scheme_registry.h"
@@ -316,6 +317,7 @@ int RunRendererProcess(const CefMainArgs& args, CefRefPtr<CefApp> application) {
     renderer.handler->OnRenderThreadCreated(CefListValue::Create());
     renderer.handler->OnWebKitInitialized();
   }
+  HandClipboardToBrowser(renderer.extension);
   g_signal_connect(renderer.extension, "page-created",
                    G_CALLBACK(OnPageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",

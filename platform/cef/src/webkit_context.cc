@@ -1,6 +1,7 @@
 #include "src/webkit_context.h"
 
 #include <dlfcn.h>
+#include <gtk/gtk.h>
 
 #include <vector>
 
@@ -91,6 +92,28 @@ void OnInitializeWebExtensions(WebKitWebContext* context, gpointer) {
       g_variant_new_strv(strings.data(), static_cast<gssize>(strings.size())));
 }
 
+// Stand-in: a clipboard text a web process set is offered by this process
+// from now on (see src/renderer_clipboard.h).
+gboolean OnContextMessage(WebKitWebContext*,
+                          WebKitUserMessage* message,
+                          gpointer) {
+  const char* name = webkit_user_message_get_name(message);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (!name || !g_str_equal(name, "cef.clipboard_text") || !parameters ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    return FALSE;
+  }
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display)
+    return TRUE;
+  GtkClipboard* clipboard =
+      gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_text(clipboard, g_variant_get_string(parameters, nullptr),
+                         -1);
+  gtk_clipboard_set_can_store(clipboard, nullptr, 0);
+  return TRUE;
+}
+
 }  // namespace
 
 void ConnectWebContext(WebKitWebContext* context,
@@ -106,6 +129,8 @@ void ConnectWebContext(WebKitWebContext* context,
   }
   g_signal_connect(context, "initialize-web-extensions",
                    G_CALLBACK(OnInitializeWebExtensions), nullptr);
+  g_signal_connect(context, "user-message-received",
+                   G_CALLBACK(OnContextMessage), nullptr);
   ConnectCustomSchemes(context);
 }
 

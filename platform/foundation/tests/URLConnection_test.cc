@@ -2,8 +2,6 @@
 
 #include <httplib.h>
 
-#include <ifaddrs.h>
-#include <netinet/in.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -14,6 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
+
+#include "test_support/network.h"
 
 namespace {
 
@@ -154,29 +154,8 @@ TEST(URLConnectionTest, CancelBeforeStartSendsNothing) {
   EXPECT_EQ("", delegate.body());
 }
 
-// An IPv4 address of this machine that is not a loopback address, or "".
-std::string nonLoopbackAddress() {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0)
-    return "";
-  std::string found;
-  for (ifaddrs* it = list; it && found.empty(); it = it->ifa_next) {
-    if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET)
-      continue;
-    const in_addr address =
-        reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr;
-    if ((ntohl(address.s_addr) >> 24) == 127)
-      continue;
-    char text[INET_ADDRSTRLEN];
-    if (inet_ntop(AF_INET, &address, text, sizeof(text)))
-      found = text;
-  }
-  freeifaddrs(list);
-  return found;
-}
-
 TEST(URLConnectionTest, PlainHttpMayBeKeptOnLoopbackAtEveryHop) {
-  const std::string outside = nonLoopbackAddress();
+  const std::string outside = tessaline_test::NonLoopbackAddress();
   if (outside.empty())
     GTEST_SKIP() << "this machine has no address but loopback";
   // The far end listens on every address; it counts what reaches it.
