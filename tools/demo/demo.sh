@@ -74,7 +74,11 @@ printf '{"latest": "fixture-1.0", "versions": [{"id": "fixture-1.0", "url": "%s"
   "$url/$version_path" >"$root/tl/versions.json"
 
 # What the page reads from its preferences: the Java runtime, the game's
-# arguments, and that it should play at once and show the log window.
+# arguments, and that it should play at once and show the log window. The
+# game reads its last arguments from a FIFO, so it goes on only once its
+# first rows are in the log window.
+gate=$out/gate
+mkfifo "$gate"
 cat >"$work/launcher_profiles.json" <<EOF
 {
   "javaDir": "$java",
@@ -83,7 +87,7 @@ cat >"$work/launcher_profiles.json" <<EOF
   "openLogWindow": true,
   "gameArguments": ["--say", "Hello from the Tessaline demo", "--unicode",
                     "--log", "WARN", "A warning for the log window",
-                    "--lines", "12", "--sleep", "1000"]
+                    "--lines", "8", "--control", "$gate"]
 }
 EOF
 
@@ -135,6 +139,9 @@ wait_for_title "Tessaline Launcher" 30 || fail "no launcher window within 30 s"
 echo "The launcher window is open; its page prepares and plays the demo version."
 wait_for_title "Tessaline Launcher - playing" 120 || fail "the game did not start"
 echo "Playing."
+wait_for_title "Tessaline Log - " 30 || fail "no rows reached the log window"
+timeout 10 bash -c 'printf -- "--say\nThe demo game ends here\n" >"$1"' _ "$gate" ||
+  fail "the game did not wait for the rest of its arguments"
 wait_for_title "Tessaline Launcher - finished" 120 || fail "the game did not finish"
 echo "Finished."
 

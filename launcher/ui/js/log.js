@@ -25,6 +25,7 @@
     count += 1;
     document.body.setAttribute('data-rows', String(count));
     status.textContent = count + (count === 1 ? ' row' : ' rows');
+    document.title = 'Tessaline Log - ' + status.textContent;
     row.scrollIntoView(false);
   }
 

@@ -4,6 +4,7 @@
 // window), a crash while the launcher window was closed, a broken version,
 // and each request the object sends.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,14 +161,38 @@ const char kHistory[] =
 
 // The page plays the version it was offered, with the preferences' game
 // arguments, and opens the log window as the game starts; the rows arrive
-// there as the game prints them.
+// there as the game prints them. The game waits on a FIFO after its first
+// rows, so that it is still running when the log window registers.
 TEST_F(PageTest, TheLauncherPagePlaysTheOfferedVersionToItsEnd) {
+  const std::string gate = (root / "gate").string();
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
   preferences = Preferences(
       "\"autoPlay\": true, \"openLogWindow\": true, \"gameArguments\": "
-      "[\"--say\", \"hello from the page\", \"--sleep\", \"500\"]");
+      "[\"--say\", \"hello from the page\", \"--control\", " +
+      Quoted(gate) + "]");
   run.drive = [&]() {
     CefRefPtr<CefBrowser> launcher = FindLauncherWindow();
     ASSERT_TRUE(launcher);
+    ASSERT_TRUE(WaitForState(launcher, "playing")) << StateOf(launcher);
+
+    // The log window the page opened shows the game's rows.
+    ASSERT_TRUE(cef_test::WaitUntil([]() { return !!LogWindow(); }, kWaitMs));
+    CefRefPtr<CefBrowser> log = LogWindow();
+    EXPECT_EQ(WindowStateOf(log).url,
+              "orvanti://launcher/log.html#/log?token=0");
+    EXPECT_TRUE(
+        WaitForValue(log,
+                     "document.getElementById('lines').innerText.indexOf("
+                     "'hello from the page') >= 0",
+                     "true"));
+    // The game goes on: it reads its last switches from the gate.
+    const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0) << "the game is not waiting on the gate";
+    const std::string more = "--say\nthe last row\n";
+    EXPECT_EQ(write(fd, more.data(), more.size()),
+              static_cast<ssize_t>(more.size()));
+    close(fd);
+
     ASSERT_TRUE(WaitForState(launcher, "finished"))
         << StateOf(launcher) << " "
         << EvaluateIn(launcher, "document.getElementById('errors').innerText");
@@ -186,21 +211,17 @@ TEST_F(PageTest, TheLauncherPagePlaysTheOfferedVersionToItsEnd) {
                      "Array.from(document.querySelectorAll('#versions li'))"
                      ".map(function (li) { return li.textContent; }).join()",
                      "\"fixture-1.0\""));
-
-    // The log window the page opened shows the game's rows.
-    CefRefPtr<CefBrowser> log = LogWindow();
-    ASSERT_TRUE(log);
-    EXPECT_EQ(WindowStateOf(log).url,
-              "orvanti://launcher/log.html#/log?token=0");
     EXPECT_TRUE(
         WaitForValue(log,
                      "document.getElementById('lines').innerText.indexOf("
-                     "'hello from the page') >= 0",
+                     "'the last row') >= 0",
                      "true"));
     const std::string rows =
         EvaluateIn(log, "document.getElementById('lines').innerText");
     EXPECT_NE(rows.find(tessaline_fixtures::kGameBanner), std::string::npos);
     EXPECT_NE(rows.find(tessaline_fixtures::kGameGreeting), std::string::npos);
+    EXPECT_NE(WindowStateOf(log).window_title.find("Tessaline Log - "),
+              std::string::npos);
 
     // Play stored the version among the page's preferences.
     const std::string stored =
