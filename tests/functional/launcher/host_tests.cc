@@ -423,5 +423,29 @@ TEST(LauncherHostTest, QuitCommandClosesEveryWindowAndQuits) {
   }
 }
 
+// Started from a terminal with no desktop: one line on standard error says
+// what is missing, and RunLauncher returns a failure at once, without
+// running a loop that nothing could end.
+TEST(LauncherHostTest, WithoutADisplayItSaysWhyAndFails) {
+  TempRun run;
+  run.withoutDisplay = true;
+  run.stderrFile = run.root + "/stderr.txt";
+  run.timeoutSeconds = 20;
+  run.drive = []() { ADD_FAILURE() << "no window can open without a display"; };
+  run.after = [&](int result) {
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ClientHandler::GetInstance(), nullptr);
+  };
+  RunLauncherInChild(run);
+  const std::string said = ReadFile(run.stderrFile);
+  EXPECT_EQ(
+      "The Tessaline launcher cannot start: no display: DISPLAY is not "
+      "set (see " +
+          run.workDir + "/launcher_log.txt)\n",
+      said);
+  EXPECT_NE(ReadFile(run.workDir + "/launcher_log.txt").find("No display"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace launcher_test
