@@ -69,6 +69,12 @@ int RunChild(const LauncherRun& run) {
       RunLauncher(run.workDir, run.javaExecutable, run.lockDir, 1, argv);
   stop = true;
   watcher.join();
+  // As the browser's own tests check at their end: once RunLauncher has
+  // returned, the client handler is released and no browser is alive.
+  EXPECT_EQ(ClientHandler::GetInstance(), nullptr)
+      << "the client handler outlived RunLauncher";
+  EXPECT_EQ(cef_test::LiveBrowserCount(), 0u)
+      << "a browser outlived RunLauncher";
   if (run.after)
     run.after(result);
   return ::testing::Test::HasFailure() ? 1 : 0;
