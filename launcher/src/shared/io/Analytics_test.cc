@@ -45,13 +45,7 @@ class Results {
     };
   }
   bool WaitFor(size_t count) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Get().size() >= count)
-        return true;
-      std::this_thread::sleep_for(milliseconds(2));
-    }
-    return false;
+    return tessaline_test::WaitUntil([&] { return Get().size() >= count; });
   }
   std::vector<bool> Get() {
     std::lock_guard<std::mutex> hold(lock_);
