@@ -78,8 +78,11 @@ void CheckConfigurationTask::updateJavaVersion(
           ? factory.createFailMessageTask(settings.downloadRuntimeMessage, true)
           : factory.createFailMessageTask(settings.updateRuntimeMessage, false);
   // The version names a folder below the runtime folder: anything but one
-  // plain name could place the runtime, or the removal of old ones, elsewhere.
-  if (!StringUtilities::isPlainPathComponent(configuration.javaVersion)) {
+  // plain name could place the runtime, or the removal of old ones,
+  // elsewhere. A name with "_tmp" is the install's own staging (or close
+  // enough to be taken for it), which every start removes.
+  if (!StringUtilities::isPlainPathComponent(configuration.javaVersion) ||
+      configuration.javaVersion.find("_tmp") != std::string::npos) {
     log << "Refused runtime version: " << configuration.javaVersion
         << std::endl;
     runner.addTask(failure, shared_from_this());
@@ -118,6 +121,13 @@ void CheckConfigurationTask::updateGameLauncher(
   if (!platform->shouldUseJar()) {
     runner.addTask(factory.createInstallLauncherLibraryTask(nullptr, nullptr),
                    nullptr);
+    return;
+  }
+  // Without an address there is nothing to download (no document was read,
+  // or it names no jar); the installed jar, if any, is started as it is.
+  if (configuration.jarLzmaUrl.empty()) {
+    log << "No address for the launcher jar; nothing is downloaded"
+        << std::endl;
     return;
   }
   File base(settings.tmpDir, "launcher");

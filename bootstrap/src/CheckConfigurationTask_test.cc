@@ -11,6 +11,8 @@
 
 namespace {
 
+using testing_support::writeFile;
+
 class CheckConfigurationTaskTest : public testing_support::TaskFixture {
  protected:
   CheckConfigurationTaskTest() {
@@ -66,7 +68,10 @@ TEST_F(CheckConfigurationTaskTest, ANativeUpdateElsewhereEndsThePlan) {
 
 TEST_F(CheckConfigurationTaskTest, ARuntimeVersionMustBeOnePlainName) {
   platform_.osx = false;
-  for (const char* version : {"../evil", "a/b", "..", ".", "a\\b", "/abs"}) {
+  // Nor a name with "_tmp", which is what the install stages under and what
+  // every start removes.
+  for (const char* version : {"../evil", "a/b", "..", ".", "a\\b", "/abs",
+                              "jre_tmp", "jre_tmp.old", "x_tmpy"}) {
     SCOPED_TRACE(version);
     platform_.messages.clear();
     runner_ =
@@ -115,14 +120,19 @@ TEST_F(CheckConfigurationTaskTest, NoDocumentAndNothingInstalledShowsAMessage) {
   EXPECT_TRUE(contains("Failed to download manifest\n"));
 }
 
-TEST_F(CheckConfigurationTaskTest, NoDocumentInJarModeStillQueuesTheJar) {
+// Without a document there is no address to fetch a jar from: what is
+// installed starts as it is.
+TEST_F(CheckConfigurationTaskTest, NoDocumentInJarModeStartsTheInstalledJar) {
   platform_.jar = true;
   settings_->javaVersion = "v1";
+  writeFile(File(settings_->launcherDir, settings_->jarName).getPath(), "jar");
   settings_->jarHash = "installed";
   server_.SetStatus("/launcher.json", 404, "no");
   EXPECT_EQ(plan(), (std::vector<std::string>{"CheckConfigurationTask",
-                                              "DownloadFileTask",
                                               "StartJarTask<check"}));
+  EXPECT_TRUE(
+      contains("No address for the launcher jar; nothing is "
+               "downloaded\n"));
 }
 
 }  // namespace

@@ -84,8 +84,15 @@ TEST_F(CommonMainTest, NoDocumentAndNothingInstalledShowsTheMessage) {
 
 TEST_F(CommonMainTest, LeftoversOfAnInterruptedInstallAreCleared) {
   writeFile(temp_ / "runtime/jre-x64/v2_tmp/bin/java", "partial");
-  runWith({"--clean"});
+  writeFile(temp_ / "runtime/jre-x64/tmpLauncher.tmp", "partial");
+  writeFile(temp_ / "runtime/jre-x64/keep-TMP", "kept");
+  // Not cleaned: the run starts with what is installed.
+  runWith({});
   EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/v2_tmp"));
+  EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/tmpLauncher.tmp"));
+  EXPECT_TRUE(fs::exists(temp_ / "runtime/jre-x64/keep-TMP"));
+  EXPECT_EQ("x", readFile(temp_ / "runtime/jre-x64/v/bin/java"));
+  EXPECT_TRUE(platform_.messages.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "HTTPRequest.h"
 #include "LogFile.h"
+#include "StringUtilities.h"
 #include "TaskRunner.h"
 #include "Window.h"
 
@@ -89,7 +90,7 @@ bool DownloadFileTask::run(TaskRunner& runner,
     if (response.getStatus() == HTTPResponse::Finished &&
         response.getResponseCode() < 400) {
       std::string sha1 = target.getSHA1();
-      if (sha1 == expectedSha1 && !sha1.empty()) {
+      if (StringUtilities::sameSha1(sha1, expectedSha1)) {
         outcome = Outcome::Succeeded;
       } else {
         log << "Hash of download was " << sha1 << std::endl;

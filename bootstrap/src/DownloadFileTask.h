@@ -21,8 +21,9 @@ class DownloadFileTask : public Task {
                    LogFile& log,
                    TaskFactory& factory);
 
-  // A file counts only when its SHA-1 equals the expected one (an empty
-  // expectation never does); otherwise it is removed. False only when the
+  // A file counts only when its SHA-1 equals the expected one, compared
+  // without regard to case (an expectation that is not a SHA-1, the empty one
+  // too, never does); otherwise it is removed. False only when the
   // user closed the window: the run then ends.
   bool run(TaskRunner& runner,
            Platform* platform,

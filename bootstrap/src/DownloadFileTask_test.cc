@@ -64,7 +64,11 @@ std::string sha1Of(const std::string& content) {
 TEST_F(DownloadFileTaskTest, AMatchingHashQueuesNextRightAfterItself) {
   std::string content = testing_support::pseudoRandomBytes(300000);
   server_.AddFile("/f", content);
-  download("/f", sha1Of(content));
+  // A SHA-1 names the same bytes in either case.
+  std::string expected = sha1Of(content);
+  for (char& c : expected)
+    c = static_cast<char>(toupper(c));
+  download("/f", expected);
   EXPECT_EQ(ran_, (std::vector<std::string>{"next<", "planned"}));
   EXPECT_EQ(readFile(temp_ / "dl.bin"), content);
   EXPECT_EQ(server_.RequestCount("/f"), 1);

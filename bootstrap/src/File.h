@@ -63,13 +63,27 @@ class File {
   bool exist() const;
   bool isFile() const;
   bool isDirectory() const;
+  // The path itself is a symbolic link.
+  bool isLink() const;
   bool isWriteable();
 
   bool mkDir() const;
   bool mkDirs() const;
   bool remove() const;
   // Never replaces an existing item at `target`; this File keeps its path.
+  // Across file systems the item is copied next to `target` first and
+  // renamed into place, so `target` never holds a partial copy.
   bool move(const std::string& target);
+  // Swaps the items at this path and at `other` in one step: neither path is
+  // empty at any moment. Both must exist on one file system; `unsupported`
+  // (when given) tells whether the file system cannot swap at all.
+  bool exchange(const std::string& other, bool* unsupported = nullptr);
+  // Names the item at this path itself (not what a link points at) for as
+  // long as it exists, across renames; "" when nothing is there.
+  std::string getIdentity() const;
+  // Makes `contents` the whole file, so that after a crash it holds either
+  // the old or the new contents.
+  bool writeWhole(const std::string& contents);
   // Permission bits 0755.
   bool setExecutableFlag();
 

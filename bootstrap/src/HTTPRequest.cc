@@ -21,6 +21,11 @@ void HTTPRequest::setAllowsInsecureRedirects(bool allows) {
   castRequestAs<HTTPRequestInternalOSX>().setAllowsInsecureRedirects(allows);
 }
 
+void HTTPRequest::setRestrictsPlainHttpToLoopback(bool restricts) {
+  castRequestAs<HTTPRequestInternalOSX>().setRestrictsPlainHttpToLoopback(
+      restricts);
+}
+
 void HTTPRequest::send() {
   castRequestAs<HTTPRequestInternalOSX>().send();
 }

@@ -43,6 +43,19 @@ class HTTPRequest {
   void setTimeOut(unsigned milliseconds);
   // When false, redirects may lead to https URLs only. True by default.
   void setAllowsInsecureRedirects(bool allows);
+  // When true, every plain-http request, redirects included, must go to a
+  // loopback address; one that would go elsewhere fails the attempt before
+  // anything is sent. False by default.
+  void setRestrictsPlainHttpToLoopback(bool restricts);
+  // The longest all attempts together may take, in milliseconds; an attempt
+  // still running then fails and no further one starts. 0 (the default) sets
+  // no such limit.
+  void setDeadline(unsigned milliseconds) { deadline = milliseconds; }
+  unsigned getDeadline() const { return deadline; }
+  // The most bytes one attempt may receive; an answer that brings more fails
+  // the attempt. 0 (the default) sets no limit.
+  void setMaximumBodySize(unsigned long long bytes) { maximumBodySize = bytes; }
+  unsigned long long getMaximumBodySize() const { return maximumBodySize; }
   void send();
   void abort();
   const HTTPResponse& getResponse() const { return response; }
@@ -78,6 +91,8 @@ class HTTPRequest {
   std::map<std::string, std::string> cookies;
   ProgressCallback onProgress;
   int numberOfTries;
+  unsigned deadline = 0;
+  unsigned long long maximumBodySize = 0;
 };
 
 #endif  // BOOTSTRAP_SRC_HTTPREQUEST_H_

@@ -1,10 +1,5 @@
 #include "HTTPRequest.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <limits>
 #include <sstream>
@@ -13,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "OneShotHttpServer.h"
 #include "content_server.h"
 
 namespace {
 
 using tessaline_test::ContentServer;
+using testing_support::OneShotHttpServer;
 
 class HTTPRequestTest : public testing::Test {
  protected:
@@ -26,67 +23,8 @@ class HTTPRequestTest : public testing::Test {
   ContentServer server_;
 };
 
-// Accepts one connection on 127.0.0.1, keeps the request head exactly as it
-// arrived and answers 200 with `body`. (The content server's parser drops
-// header fields with empty values, which this test must see.)
-class RawOneShotServer {
- public:
-  explicit RawOneShotServer(std::string body) : body_(std::move(body)) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    listen(listener_, 1);
-    socklen_t length = sizeof(address);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~RawOneShotServer() {
-    shutdown(listener_, SHUT_RDWR);
-    if (thread_.joinable())
-      thread_.join();
-    close(listener_);
-  }
-  std::string url() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/raw";
-  }
-  // The request head, once the one exchange is over.
-  std::string head() {
-    if (thread_.joinable())
-      thread_.join();
-    return head_;
-  }
-
- private:
-  void serve() {
-    int connection = accept(listener_, nullptr, nullptr);
-    if (connection < 0)
-      return;
-    char buffer[4096];
-    while (head_.find("\r\n\r\n") == std::string::npos) {
-      ssize_t got = recv(connection, buffer, sizeof(buffer), 0);
-      if (got <= 0)
-        break;
-      head_.append(buffer, static_cast<size_t>(got));
-    }
-    std::string answer =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
-        "\r\nConnection: close\r\n\r\n" + body_;
-    send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
-    close(connection);
-  }
-
-  std::string body_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::string head_;
-  std::thread thread_;
-};
-
 TEST(HTTPRequestHeaderTest, GetSendsTheFourHeaderFields) {
-  RawOneShotServer server("{\"a\":1}");
+  OneShotHttpServer server("{\"a\":1}");
   HTTPRequest request(server.url());
   EXPECT_EQ(HTTPResponse::Idle, request.getResponse().getStatus());
   EXPECT_EQ(-100, request.getResponse().getResponseCode());

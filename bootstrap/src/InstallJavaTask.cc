@@ -6,6 +6,8 @@
 #include "LogFile.h"
 #include "PlatformCommon.h"
 #include "Settings.h"
+#include "StagedReplacement.h"
+#include "TaskFactory.h"
 #include "TaskRunner.h"
 #include "Window.h"
 
@@ -20,31 +22,6 @@ InstallJavaTask::InstallJavaTask(const std::string& archivePath,
       runtimeFolder(runtimeFolder),
       next(std::move(next)),
       fallback(std::move(fallback)) {}
-
-namespace {
-
-// Puts `staging` at `destination`, replacing what is there only once the
-// staged folder can take its place; on failure the old one is put back.
-bool replaceWith(File staging, const File& destination, LogFile& log) {
-  File previous(destination.getPath() + "_old_tmp");
-  previous.remove();
-  const bool hadPrevious = destination.exist();
-  if (hadPrevious && !File(destination).move(previous.getPath())) {
-    log << "Could not move " << destination.getPath() << " aside" << std::endl;
-    return false;
-  }
-  if (!staging.move(destination.getPath())) {
-    log << "Could not move " << staging.getPath() << " to "
-        << destination.getPath() << std::endl;
-    if (hadPrevious)
-      previous.move(destination.getPath());
-    return false;
-  }
-  previous.remove();
-  return true;
-}
-
-}  // namespace
 
 bool InstallJavaTask::run(TaskRunner& runner,
                           Platform* platform,
@@ -62,8 +39,8 @@ bool InstallJavaTask::run(TaskRunner& runner,
 
   std::string lzma = archive.getPath() + ".lzma";
   std::string zip = archive.getPath() + ".zip";
-  File staging(runtimeFolder.getPath() + "_tmp");
-  staging.remove();
+  const File staging = stagingFolderFor(runtimeFolder);
+  StagedReplacement::finishInterrupted(staging, log);
   bool unpacked = platform->unpackLZMA(lzma, zip);
   File(lzma).remove();
   unpacked = unpacked && platform->unpackZip(zip, staging.getPath());
@@ -75,16 +52,32 @@ bool InstallJavaTask::run(TaskRunner& runner,
     log << "The runtime could not be unpacked; the installed runtime is kept"
         << std::endl;
   } else if (!*cancelled) {
-    installed = replaceWith(staging, runtimeFolder, log);
+    // Before it takes its place: a runtime in place is ready to run, also
+    // when a crash comes right after the move.
+    makeRuntimeExecutable(staging);
+    StagedReplacement replacement(staging, log);
+    replacement.add(staging.getPath(), runtimeFolder.getPath());
+    installed = replacement.commit();
   }
-  staging.remove();
+  StagedReplacement::finishInterrupted(staging, log);
 
   if (installed) {
     platform->clearOldJREs(settings.javaVersion, settings);
-    makeRuntimeExecutable(runtimeFolder, log);
+    const File bin = makeRuntimeExecutable(runtimeFolder);
+    log << "Java bin dir: " << bin.getPath() << std::endl;
   } else {
     // The start must use a runtime that is really there.
     settings.javaVersion = platform->getLatestJava(settings.is64, ".");
+    if (!*cancelled) {
+      // As a failed download of it would: the message ends the run.
+      const bool none = settings.javaVersion.empty();
+      runner.addTaskNext(
+          factory.createFailMessageTask(none ? settings.downloadRuntimeMessage
+                                             : settings.updateRuntimeMessage,
+                                        none),
+          shared_from_this());
+      return true;
+    }
   }
 
   if (!*cancelled && next)

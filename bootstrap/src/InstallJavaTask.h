@@ -1,5 +1,6 @@
 // Installs a downloaded runtime: the ".lzma" download holds a zip archive,
-// which is unpacked into a staging folder and then renamed into place.
+// which is unpacked in full into a staging folder beside the runtime folder
+// and then moved into place by StagedReplacement.
 
 #ifndef BOOTSTRAP_SRC_INSTALLJAVATASK_H_
 #define BOOTSTRAP_SRC_INSTALLJAVATASK_H_
@@ -21,7 +22,8 @@ class InstallJavaTask : public Task {
 
   // Always true. Only a complete unpack replaces anything: after a failure,
   // or when the window was closed, the installed runtimes stay as they were
-  // and the settings name the runtime that is still installed.
+  // and the settings name the runtime that is still installed. A failure
+  // queues the runtime's failure message next, as its download would.
   bool run(TaskRunner& runner,
            Platform* platform,
            Window& window,

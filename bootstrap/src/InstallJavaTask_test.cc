@@ -106,9 +106,20 @@ TEST_F(InstallJavaTaskTest, AFailedUnpackKeepsTheInstalledRuntime) {
     EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new_tmp"));
     EXPECT_FALSE(fs::exists(temp_ / "runtime/escaped"));
     EXPECT_FALSE(fs::exists(temp_ / "escaped"));
-    // The start uses the runtime that is still there.
+    // The start uses the runtime that is still there, and the failure is
+    // reported as a failed download of it would be.
     EXPECT_EQ(settings_->javaVersion, "old");
+    EXPECT_EQ(platform_.messages,
+              std::vector<std::string>{settings_->updateRuntimeMessage});
+    EXPECT_FALSE(contains("fallback ran"));
+    platform_.messages.clear();
   }
+  // With nothing installed before, the message is the first install's.
+  fs::remove_all(temp_ / "runtime");
+  install("new", &platform_);
+  EXPECT_EQ(settings_->javaVersion, "");
+  EXPECT_EQ(platform_.messages,
+            std::vector<std::string>{settings_->downloadRuntimeMessage});
 }
 
 TEST_F(InstallJavaTaskTest, AFailedReinstallKeepsTheSameVersion) {

@@ -4,8 +4,10 @@
 
 #include "File.h"
 #include "LogFile.h"
-#include "Platform.h"
+#include "PlatformCommon.h"
 #include "Settings.h"
+#include "StagedReplacement.h"
+#include "TaskFactory.h"
 #include "TaskRunner.h"
 #include "Window.h"
 
@@ -35,30 +37,42 @@ bool InstallLauncherJarTask::run(TaskRunner& runner,
 
   std::string lzma = prefix + "tmp.jar.lzma";
   File jar(prefix + "tmp.jar");
+  const File installed(settings.launcherDir, settings.jarName);
+  // Beside the installed jar, which the temporary folder need not be.
+  const File staged = stagingFolderFor(installed);
+  StagedReplacement::finishInterrupted(staged, log);
   bool unpacked = platform->unpackLZMA(lzma, jar.getPath());
   File(lzma).remove();
   window.setOnClose(nullptr);
 
-  File installed(settings.launcherDir, settings.jarName);
-  if (unpacked) {
-    File previous(installed.getPath() + ".old");
-    previous.remove();
-    const bool hadPrevious = installed.exist();
-    if (hadPrevious)
-      File(installed).move(previous.getPath());
-    if (jar.move(installed.getPath())) {
-      previous.remove();
-    } else {
-      log << "Could not move " << jar.getPath() << " to " << installed.getPath()
-          << std::endl;
-      if (hadPrevious)
-        previous.move(installed.getPath());
-    }
-  } else {
+  bool done = false;
+  if (!unpacked) {
     log << "The launcher jar could not be unpacked; the installed jar is kept"
         << std::endl;
+  } else if (!jar.move(staged.getPath())) {
+    log << "Could not move " << jar.getPath() << " to " << staged.getPath()
+        << "; the installed jar is kept" << std::endl;
+  } else {
+    StagedReplacement replacement(staged, log);
+    replacement.add(staged.getPath(), installed.getPath());
+    done = replacement.commit();
   }
   jar.remove();
+  StagedReplacement::finishInterrupted(staged, log);
+
+  if (done) {
+    settings.jarHash = File(installed).getSHA1();
+  } else {
+    // As a failed download of it would: the message ends the run, and no
+    // start follows without the jar.
+    const bool none = !installed.isFile();
+    runner.addTaskNext(factory.createFailMessageTask(
+                           none ? settings.downloadGameLauncherMessage
+                                : settings.updateGameLauncherMessage,
+                           none),
+                       shared_from_this());
+    return true;
+  }
 
   if (!*cancelled && next)
     runner.addTaskNext(next, shared_from_this());

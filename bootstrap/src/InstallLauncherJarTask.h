@@ -1,5 +1,6 @@
-// Installs a downloaded launcher jar: decodes the ".lzma" download and puts
-// the jar in place of the installed one.
+// Installs a downloaded launcher jar: decodes the ".lzma" download, moves the
+// jar beside the installed one (copying it when the temporary folder lies on
+// another file system) and puts it in place by StagedReplacement.
 
 #ifndef BOOTSTRAP_SRC_INSTALLLAUNCHERJARTASK_H_
 #define BOOTSTRAP_SRC_INSTALLLAUNCHERJARTASK_H_
@@ -18,7 +19,8 @@ class InstallLauncherJarTask : public Task {
                          TaskFactory& factory);
 
   // Always true. The installed jar is replaced only by a completely decoded
-  // one; after a failure it stays.
+  // one; after a failure it stays, and the jar's failure message is queued
+  // next, as its download would.
   bool run(TaskRunner& runner,
            Platform* platform,
            Window& window,

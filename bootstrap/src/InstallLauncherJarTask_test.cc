@@ -33,7 +33,9 @@ TEST_F(InstallLauncherJarTaskTest, ReplacesTheJar) {
   EXPECT_EQ(readFile(installed()), "new jar");
   EXPECT_FALSE(boost::filesystem::exists(temp_ / "tmp/launchertmp.jar.lzma"));
   EXPECT_FALSE(boost::filesystem::exists(temp_ / "tmp/launchertmp.jar"));
-  EXPECT_FALSE(boost::filesystem::exists(installed() + ".old"));
+  EXPECT_FALSE(boost::filesystem::exists(installed() + "_tmp"));
+  EXPECT_EQ(settings_->jarHash, File(installed()).getSHA1());
+  EXPECT_TRUE(platform_.messages.empty());
 }
 
 TEST_F(InstallLauncherJarTaskTest, AFailedUnpackKeepsTheInstalledJar) {
@@ -43,7 +45,21 @@ TEST_F(InstallLauncherJarTaskTest, AFailedUnpackKeepsTheInstalledJar) {
   install();
   EXPECT_EQ(readFile(installed()), "old jar");
   EXPECT_FALSE(boost::filesystem::exists(temp_ / "tmp/launchertmp.jar"));
+  EXPECT_FALSE(boost::filesystem::exists(installed() + "_tmp"));
   EXPECT_TRUE(contains("the installed jar is kept"));
+  // Reported as a failed download of the jar would be; the run ends there.
+  EXPECT_EQ(platform_.messages,
+            std::vector<std::string>{settings_->updateGameLauncherMessage});
+
+  // With no jar installed before, nothing is installed and the message is the
+  // first install's.
+  boost::filesystem::remove(installed());
+  platform_.messages.clear();
+  writeFile(temp_ / "tmp/launchertmp.jar.lzma", packed.substr(0, 5000));
+  install();
+  EXPECT_FALSE(boost::filesystem::exists(installed()));
+  EXPECT_EQ(platform_.messages,
+            std::vector<std::string>{settings_->downloadGameLauncherMessage});
 }
 
 }  // namespace

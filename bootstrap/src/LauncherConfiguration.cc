@@ -8,6 +8,7 @@
 #include "LogFile.h"
 #include "Platform.h"
 #include "Settings.h"
+#include "StringUtilities.h"
 
 namespace {
 
@@ -87,10 +88,13 @@ LauncherConfiguration::LauncherConfiguration(Platform* platform,
         << std::endl;
   } else {
     HTTPRequest request(std::string(settings.configUrl));
-    // Nor may a redirect take an https document to plain http; a loopback
-    // mirror over http is trusted with its redirects.
+    // Nor may a redirect take an https document to plain http, or a plain
+    // http one away from this machine.
     request.setAllowsInsecureRedirects(
         lowerCase(settings.configUrl.substr(0, 7)) == "http://");
+    request.setRestrictsPlainHttpToLoopback(true);
+    request.setDeadline(settings.configDeadlineMs);
+    request.setMaximumBodySize(settings.configMaxBytes);
     request.setNumberOfDownloadTries(tries);
     request.send();
     const HTTPResponse& response = request.getResponse();
@@ -106,7 +110,8 @@ LauncherConfiguration::LauncherConfiguration(Platform* platform,
 }
 
 bool LauncherConfiguration::shouldUpdateNativeLauncher() {
-  if (settings->appHash == appHash) {
+  if (settings->appHash == appHash ||
+      StringUtilities::sameSha1(settings->appHash, appHash)) {
     *log << "Native launcher is current" << std::endl;
     return false;
   }
@@ -140,7 +145,8 @@ bool LauncherConfiguration::shouldUpdateJavaLauncher() {
            << settings->jarHash << std::endl;
       return true;
     }
-    if (jarSha1 == settings->jarHash) {
+    if (jarSha1 == settings->jarHash ||
+        StringUtilities::sameSha1(jarSha1, settings->jarHash)) {
       *log << "Launcher jar is up to date with hash " << settings->jarHash
            << std::endl;
       return false;

@@ -15,11 +15,15 @@ class LauncherConfiguration {
  public:
   // Fetches settings.configUrl (three tries when no runtime is installed,
   // else one). Only a 2xx answer counts; a URL that is neither https nor
-  // http on a loopback host is not fetched at all. `platform`, `settings`
-  // and `log` must outlive the configuration.
+  // http on a loopback host is not fetched at all, no redirect may lead from
+  // https to http or send a plain http request off this machine, and the
+  // fetch must end within settings.configDeadlineMs and bring at most
+  // settings.configMaxBytes. `platform`, `settings` and `log` must outlive
+  // the configuration.
   LauncherConfiguration(Platform* platform, Settings& settings, LogFile& log);
 
-  // The executable's hash differs from "apphash".
+  // The executable's hash differs from "apphash". Hashes compare without
+  // regard to case.
   bool shouldUpdateNativeLauncher();
   // The configured runtime differs from the installed one; never on this
   // platform.

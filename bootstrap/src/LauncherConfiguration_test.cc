@@ -1,13 +1,17 @@
 #include "LauncherConfiguration.h"
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "JsonParser.h"
 #include "LogFile.h"
+#include "OneShotHttpServer.h"
 #include "Settings.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "content_server.h"
+#include "test_support/network.h"
 
 namespace {
 
@@ -223,7 +227,10 @@ TEST_F(LauncherConfigurationTest, NativeLauncherDecision) {
   } kCases[] = {
       {"equal", kHash, false, "Native launcher is current\n"},
       {"empty", "", true, "Native update needed\n"},
-      {"upper case", "0123456789ABCDEF0123456789ABCDEF01234567", true,
+      // Hashes compare without regard to case.
+      {"upper case", "0123456789ABCDEF0123456789ABCDEF01234567", false,
+       "Native launcher is current\n"},
+      {"one digit off", "0123456789abcdef0123456789abcdef01234568", true,
        "Native update needed\n"},
   };
   for (const auto& c : kCases) {
@@ -299,6 +306,69 @@ TEST_F(LauncherConfigurationTest, JavaLauncherDecision) {
   EXPECT_TRUE(configuration->shouldUpdateJavaLauncher());
   EXPECT_EQ("Launcher jar is outdated, should be new but is jh\n",
             logSinceStart());
+  settings_->jarHash = kHash;
+  configuration->jarSha1 = "0123456789ABCDEF0123456789ABCDEF01234567";
+  EXPECT_FALSE(configuration->shouldUpdateJavaLauncher());
+}
+
+// Each refusal is asserted by what the server saw and by the document not
+// being read, which the same document without the refusal would be.
+TEST_F(LauncherConfigurationTest, APlainHttpDocumentMayNotComeFromElsewhere) {
+  const std::string outside = tessaline_test::NonLoopbackAddress();
+  if (outside.empty())
+    GTEST_SKIP() << "this machine has no address but loopback";
+  const std::string document = R"({"osx": {"apphash": "from afar"}})";
+  testing_support::OneShotHttpServer far(document, outside);
+  server_.SetRedirect("/tl-staging/launcher.json", far.url("/doc"));
+  settings_->javaVersion = "jre";  // One try.
+  LauncherConfiguration redirected(&platform_, *settings_, log_);
+  EXPECT_FALSE(redirected.loaded);
+  EXPECT_EQ("", redirected.appHash);
+  EXPECT_EQ(std::string::npos, far.head().find("GET /doc")) << far.head();
+
+  // The same document from this machine, through the same redirect, is read.
+  testing_support::OneShotHttpServer near(document);
+  server_.SetRedirect("/tl-staging/launcher.json", near.url("/doc"));
+  LauncherConfiguration local(&platform_, *settings_, log_);
+  EXPECT_TRUE(local.loaded);
+  EXPECT_EQ("from afar", local.appHash);
+}
+
+TEST_F(LauncherConfigurationTest, TheDocumentHasASizeLimit) {
+  const std::string document = R"({"osx": {"apphash": "big"}, "pad": ")" +
+                               std::string(64 * 1024, 'x') + "\"}";
+  server_.AddFile("/tl-staging/launcher.json", document);
+  settings_->configMaxBytes = document.size() - 1;
+  LauncherConfiguration tooBig(&platform_, *settings_, log_);
+  EXPECT_FALSE(tooBig.loaded);
+  EXPECT_EQ("", tooBig.appHash);
+
+  settings_->configMaxBytes = document.size();
+  LauncherConfiguration fits(&platform_, *settings_, log_);
+  EXPECT_TRUE(fits.loaded);
+  EXPECT_EQ("big", fits.appHash);
+  // The limit the product keeps.
+  std::vector<std::string> args = args_;
+  EXPECT_EQ(4ull << 20, Settings(&platform_, args).configMaxBytes);
+}
+
+TEST_F(LauncherConfigurationTest, TheDocumentHasADeadlineOverAllTries) {
+  // Headers and a part of the body, then nothing: only the deadline, not the
+  // 30-second idle time-out of each of the three tries, ends the wait.
+  server_.AddFile("/tl-staging/launcher.json",
+                  R"({"osx": {"apphash": "late"}})");
+  server_.SetStallInBody("/tl-staging/launcher.json", 5,
+                         tessaline_test::ContentServer::kForever);
+  settings_->configDeadlineMs = 1000;
+  const auto start = std::chrono::steady_clock::now();
+  LauncherConfiguration stalled(&platform_, *settings_, log_);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(stalled.loaded);
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::seconds(5));
+  server_.ReleaseAll();
+  std::vector<std::string> args = args_;
+  EXPECT_EQ(60000u, Settings(&platform_, args).configDeadlineMs);
 }
 
 TEST_F(LauncherConfigurationTest, CanRunWithoutConfig) {

@@ -34,6 +34,8 @@ class Platform {
   virtual std::string getLatestJava(bool x64, const std::string& base) = 0;
   // Modal; returns when the user has closed the message.
   virtual void showMessageBox(std::string message, Settings& settings) = 0;
+  // Also finishes what a crash left of an install, and then brings the
+  // settings' runtime version and jar hash up to date.
   virtual void clearTmpFiles(Settings& settings) = 0;
   // Makes `dir` the working directory; a failure is ignored.
   virtual void setRunDir(const std::string& dir) = 0;
@@ -50,8 +52,9 @@ class Platform {
   virtual bool unpackZip(const std::string& source,
                          const std::string& target) = 0;
   // Installs a new native launcher from the downloaded zip `archive`,
-  // showing its progress on `window`.
-  virtual void unpackUpdater(const File& archive,
+  // showing its progress on `window`. False when it could not be installed;
+  // the installed launcher is then as it was.
+  virtual bool unpackUpdater(const File& archive,
                              Settings& settings,
                              Window& window) = 0;
   // Relative to a runtime folder.

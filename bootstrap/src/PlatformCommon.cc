@@ -4,9 +4,14 @@
 #include "LzmaUnpacker.h"
 #include "ProxyInformation.h"
 #include "Settings.h"
+#include "StagedReplacement.h"
 #include "ZipUnpacker.h"
 
 namespace {
+
+// The journals of runtime installs under way (StagedReplacement).
+const char kRuntimeJournals[] = "self ENDSWITH '_tmp.journal'";
+const char kJournalSuffix[] = ".journal";
 
 std::string lastPathPart(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -15,16 +20,36 @@ std::string lastPathPart(const std::string& path) {
 
 }  // namespace
 
-void makeRuntimeExecutable(const File& runtimeFolder, LogFile& log) {
+File makeRuntimeExecutable(const File& runtimeFolder) {
   File bin(runtimeFolder, "bin");
   std::vector<File> programs;
   bin.findFiles(File::FilesOnly, FindFilesPatterns::mAllFiles, false, programs);
-  log << "Java bin dir: " << bin.getPath() << std::endl;
   for (File& program : programs)
     program.setExecutableFlag();
   File spawnHelper(runtimeFolder, "lib/jspawnhelper");
   if (spawnHelper.exist())
     spawnHelper.setExecutableFlag();
+  return bin;
+}
+
+void makeBundleProgramsExecutable(const std::string& appDir) {
+  const File contents(appDir);
+  for (const char* relative :
+       {"MacOS/launcher", "MacOS/JavaApplicationStub",
+        "Tessaline Updater/Contents/MacOS/nativeUpdater",
+        "Frameworks/launcher Helper.app/Contents/MacOS/launcher Helper"}) {
+    File program(contents, relative);
+    if (program.exist())
+      program.setExecutableFlag();
+  }
+}
+
+File stagingFolderFor(const File& installed) {
+  return File(installed.getPath() + "_tmp");
+}
+
+File bundleFolder(const Settings& settings) {
+  return File(File(settings.appDir + "/..").getAbsolutePath());
 }
 
 File PlatformCommon::getJavaDir(bool x64, const std::string& base) {
@@ -45,6 +70,20 @@ std::string PlatformCommon::getLatestJava(bool x64, const std::string&) {
 
 void PlatformCommon::clearTmpFiles(Settings& settings) {
   File folder = getJavaDir(settings.is64, ".");
+  // Installs that a crash interrupted come first: their journals say what to
+  // put back before the leftovers below are removed.
+  std::vector<File> journals;
+  folder.findFiles(File::FilesOnly, kRuntimeJournals, false, journals);
+  for (const File& journal : journals) {
+    const std::string& path = journal.getPath();
+    StagedReplacement::finishInterrupted(
+        File(path.substr(0, path.size() - (sizeof(kJournalSuffix) - 1))), *log);
+  }
+  StagedReplacement::finishInterrupted(
+      stagingFolderFor(File(settings.launcherDir, settings.jarName)), *log);
+  StagedReplacement::finishInterrupted(stagingFolderFor(bundleFolder(settings)),
+                                       *log);
+
   std::vector<File> folders;
   folder.findFiles(File::DirectoriesOnly,
                    FindFilesPatterns::mFilesSuffixedWith_tmp, false, folders);
@@ -55,6 +94,11 @@ void PlatformCommon::clearTmpFiles(Settings& settings) {
                    false, files);
   for (const File& leftover : files)
     leftover.remove();
+
+  // The settings were worked out before; a staging folder may have passed for
+  // the installed runtime, and a jar may have been put back.
+  settings.javaVersion = getLatestJava(settings.is64, "");
+  settings.jarHash = File(settings.launcherDir, settings.jarName).getSHA1();
 }
 
 void PlatformCommon::clearOldJREs(const std::string& keepVersion,
@@ -92,4 +136,6 @@ bool PlatformCommon::unpackZip(const std::string& source,
   return ZipUnpacker::unpackFile(File(source), File(target), this, *log);
 }
 
-void PlatformCommon::unpackUpdater(const File&, Settings&, Window&) {}
+bool PlatformCommon::unpackUpdater(const File&, Settings&, Window&) {
+  return true;
+}

@@ -10,8 +10,20 @@
 class LogFile;
 
 // Makes the regular files directly in the runtime's "bin" folder, and its
-// "lib/jspawnhelper" when there is one, executable; logs the bin folder.
-void makeRuntimeExecutable(const File& runtimeFolder, LogFile& log);
+// "lib/jspawnhelper" when there is one, executable; returns the "bin" folder.
+File makeRuntimeExecutable(const File& runtimeFolder);
+
+// Makes the bundle's own programs below `appDir` (the "Contents" folder)
+// executable; those that are missing are passed over.
+void makeBundleProgramsExecutable(const std::string& appDir);
+
+// Where an install stages the new version of `installed` before it takes
+// its place (StagedReplacement): beside it, its path followed by "_tmp".
+File stagingFolderFor(const File& installed);
+
+// The application bundle: the folder above the application folder, the
+// target of a native-launcher install.
+File bundleFolder(const Settings& settings);
 
 class PlatformCommon : public Platform,
                        public std::enable_shared_from_this<Platform> {
@@ -28,8 +40,9 @@ class PlatformCommon : public Platform,
   bool unpackLZMA(const std::string& source,
                   const std::string& target) override;
   bool unpackZip(const std::string& source, const std::string& target) override;
-  // Nothing to install on a platform without a native updater archive.
-  void unpackUpdater(const File& archive,
+  // Nothing to install on a platform without a native updater archive:
+  // answers true.
+  bool unpackUpdater(const File& archive,
                      Settings& settings,
                      Window& window) override;
 

@@ -8,6 +8,10 @@ namespace {
 const char kProductName[] = "Tessaline";
 const char kConfigPath[] = "/tl-staging/launcher.json";
 const char kMainClass[] = "net.tessaline.launcher.Main";
+// The document is a few kilobytes; a server that drips or floods it must
+// not hold the start.
+const unsigned kConfigDeadlineMs = 60000;
+const unsigned long long kConfigMaxBytes = 4ull << 20;
 
 }  // namespace
 
@@ -16,6 +20,8 @@ Settings::Settings(Platform* platform, std::vector<std::string>& arguments)
       executable(platform->getApplicationExecutableName(arguments)),
       updater("tools/NativeUpdater.exe"),
       jarName("launcher.jar"),
+      configDeadlineMs(kConfigDeadlineMs),
+      configMaxBytes(kConfigMaxBytes),
       launcherDir("."),
       tmpDir("."),
       startDir("."),

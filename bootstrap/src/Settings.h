@@ -54,6 +54,10 @@ class Settings {
   File updater;
   std::string jarName;
   std::string configUrl;
+  // Limits on the configuration document: the time all tries together may
+  // take, and its size.
+  unsigned configDeadlineMs;
+  unsigned long long configMaxBytes;
   std::string mainClass;
   File launcherDir;
   File tmpDir;

@@ -30,6 +30,15 @@ bool StartJarTask::run(TaskRunner& runner,
                        Window&,
                        Settings& settings,
                        std::shared_ptr<Task>) {
+  // Java would start and stop at once, with no word to the user.
+  const File jar(settings.launcherDir, settings.jarName);
+  if (!jar.isFile()) {
+    log << "No launcher jar to start at " << jar.getPath() << std::endl;
+    runner.addTask(factory.createFailMessageTask(
+                       settings.downloadGameLauncherMessage, true),
+                   shared_from_this());
+    return true;
+  }
   File java(
       File(platform->getJavaDir(settings.is64, "."), settings.javaVersion),
       platform->getJavaExecutablePath());

@@ -12,7 +12,8 @@ class StartJarTask : public Task {
  public:
   StartJarTask(LogFile& log, TaskFactory& factory) : Task(log, factory) {}
 
-  // Always true; a failed start queues the runtime's failure message.
+  // Always true; a failed start queues the runtime's failure message, and a
+  // missing jar the jar's.
   bool run(TaskRunner& runner,
            Platform* platform,
            Window& window,

@@ -53,11 +53,26 @@ TEST_F(StartJarTaskTest, ProxyArgumentsComeOnlyAsAGroupOfFour) {
 }
 
 TEST_F(StartJarTaskTest, AFailedStartShowsTheRuntimeMessage) {
+  testing_support::writeFile(
+      File(settings_->launcherDir, settings_->jarName).getPath(), "jar");
   settings_->javaVersion = "missing";
   runner_->addTask(factory_.createStartJarTask(), nullptr);
   runner_->runTasks(nullptr);
   EXPECT_EQ(platform_.messages,
             std::vector<std::string>{settings_->startRuntimeMessage});
+}
+
+TEST_F(StartJarTaskTest, NoJarIsNeverStarted) {
+  testing_support::writeFile(temp_ / "runtime/jre-x64/v/bin/java",
+                             "#!/bin/sh\ntouch started\n");
+  File(temp_ / "runtime/jre-x64/v/bin/java").setExecutableFlag();
+  settings_->javaVersion = "v";
+  runner_->addTask(factory_.createStartJarTask(), nullptr);
+  runner_->runTasks(nullptr);
+  EXPECT_EQ(platform_.messages,
+            std::vector<std::string>{settings_->downloadGameLauncherMessage});
+  EXPECT_FALSE(File(settings_->startDir, "started").exist());
+  EXPECT_TRUE(contains("No launcher jar to start at "));
 }
 
 TEST_F(StartJarTaskTest, MessageTextsAreChosenInOrder) {

@@ -25,6 +25,10 @@ class StringUtilities {
   // without "/" or "\\". Names from downloaded documents that become folder
   // names must be.
   static bool isPlainPathComponent(const std::string& name);
+  // Whether `a` and `b` are the same SHA-1: both exactly 40 hexadecimal
+  // digits, equal without regard to case. Any other text names no hash and
+  // matches nothing.
+  static bool sameSha1(const std::string& a, const std::string& b);
 };
 
 #endif  // BOOTSTRAP_SRC_STRINGUTILITIES_H_

@@ -31,4 +31,27 @@ TEST(StringUtilitiesTest, MakeIntoLaunchString) {
             "tab\there q\"x");
 }
 
+TEST(StringUtilitiesTest, SameSha1) {
+  const std::string lower = "0123456789abcdef0123456789abcdef01234567";
+  const std::string upper = "0123456789ABCDEF0123456789ABCDEF01234567";
+  const struct {
+    std::string a;
+    std::string b;
+    bool same;
+  } kCases[] = {
+      {lower, lower, true},
+      {lower, upper, true},
+      {lower, "0123456789abcdef0123456789abcdef01234568", false},
+      {"", "", false},
+      {lower + "0", lower + "0", false},
+      {"g123456789abcdef0123456789abcdef01234567",
+       "g123456789abcdef0123456789abcdef01234567", false},
+      {"true", "true", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(c.same, StringUtilities::sameSha1(c.a, c.b));
+  }
+}
+
 }  // namespace

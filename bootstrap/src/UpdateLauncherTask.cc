@@ -6,6 +6,7 @@
 #include "LogFile.h"
 #include "Platform.h"
 #include "Settings.h"
+#include "TaskFactory.h"
 #include "TaskRunner.h"
 
 bool UpdateLauncherTask::run(TaskRunner& runner,
@@ -14,9 +15,19 @@ bool UpdateLauncherTask::run(TaskRunner& runner,
                              Settings& settings,
                              std::shared_ptr<Task>) {
   File archive = platform->isWindows() ? settings.updater : File(path);
-  platform->unpackUpdater(archive, settings, window);
-  if (!platform->isWindows())
+  const bool installed = platform->unpackUpdater(archive, settings, window);
+  if (!platform->isWindows()) {
+    if (!installed) {
+      // As a failed download of it would: the message ends the run.
+      runner.addTaskNext(fallback
+                             ? fallback
+                             : factory.createFailMessageTask(
+                                   settings.updateNativeLauncherMessage, false),
+                         shared_from_this());
+      return true;
+    }
     return platform->isOSX();
+  }
 
   settings.launcherDir.remove();
   std::list<std::string> arguments = {settings.executable.getPath(), path};

@@ -16,7 +16,9 @@ class UpdateLauncherTask : public Task {
       : Task(log, factory), path(path), fallback(std::move(fallback)) {}
 
   // On macOS the archive is unpacked over the bundle and the run goes on;
-  // on Windows the native updater is started and the run ends.
+  // on Windows the native updater is started and the run ends. An archive
+  // that cannot be installed queues `fallback` next, or else the native
+  // launcher's failure message.
   bool run(TaskRunner& runner,
            Platform* platform,
            Window& window,

@@ -20,24 +20,9 @@
 #include "osx/PlatformOSX.h"
 
 void markFilesAsExecutable(Platform* platform, Settings& settings) {
-  File runtime(platform->getJavaDir(settings.is64, "."), settings.javaVersion);
-  std::vector<File> programs;
-  File(runtime, "bin")
-      .findFiles(File::FilesOnly, FindFilesPatterns::mAllFiles, false,
-                 programs);
-  for (File& program : programs)
-    program.setExecutableFlag();
-  File spawnHelper(runtime, "lib/jspawnhelper");
-  if (spawnHelper.exist())
-    spawnHelper.setExecutableFlag();
-
-  const File appDir(settings.appDir);
-  for (const char* relative :
-       {"MacOS/launcher", "MacOS/JavaApplicationStub",
-        "Tessaline Updater/Contents/MacOS/nativeUpdater",
-        "Frameworks/launcher Helper.app/Contents/MacOS/launcher Helper"}) {
-    File(appDir, relative).setExecutableFlag();
-  }
+  makeRuntimeExecutable(
+      File(platform->getJavaDir(settings.is64, "."), settings.javaVersion));
+  makeBundleProgramsExecutable(settings.appDir);
 }
 
 namespace {
@@ -88,7 +73,7 @@ int main(int argc, char** argv) {
   // folder and hashes the executable.
   Settings settings(platform, arguments);
 
-  // 6.
+  // 6. The runtime-information block of the log.
   printRuntimeInfo(platform, log, settings);
 
   // 7. An executable that cannot be replaced cannot be updated: typically the
@@ -101,7 +86,8 @@ int main(int argc, char** argv) {
   // 8. Fetch and read the configuration document.
   LauncherConfiguration configuration(platform, settings, log);
 
-  // 9.
+  // 9. The installed runtime's programs and the bundle's own programs may
+  // have lost their permission bits on the way (an archive, a copy).
   markFilesAsExecutable(platform, settings);
 
   // 10. The update end.

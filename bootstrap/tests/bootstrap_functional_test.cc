@@ -189,25 +189,34 @@ TEST_F(BootstrapTest, DocumentsThatNeedAnUpdate) {
   } kCases[] = {
       {"no platform section", "{\"java\": {\"sha1\": \"x\"}}"},
       {"no apphash", "{\"osx\": {\"applink\": \"https://x/app.zip\"}}"},
-      {"upper-case hash", ""},
+      {"another hash",
+       "{\"osx\": {\"apphash\": \"" + std::string(40, 'a') + "\"}}"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     bundle_ = std::make_unique<BootstrapBundle>();
-    std::string document = c.document;
-    if (document.empty()) {
-      std::string upper = ownHash();
-      for (char& ch : upper)
-        ch = static_cast<char>(toupper(ch));
-      document = "{\"osx\": {\"apphash\": \"" + upper + "\"}}";
-    }
-    server_.AddFile(kConfigPath, document);
+    server_.AddFile(kConfigPath, c.document);
     RunResult result = run({});
     EXPECT_EQ(0, result.exitStatus);
     EXPECT_EQ(7u, waitForUpdater().size());  // The session and six arguments.
     releaseUpdater();
     EXPECT_TRUE(bundle_->launcherRecord().empty());
   }
+}
+
+// A SHA-1 names the same file in either case.
+TEST_F(BootstrapTest, AnUpperCaseHashIsCurrent) {
+  std::string upper = ownHash();
+  for (char& ch : upper)
+    ch = static_cast<char>(toupper(ch));
+  serveHash(upper);
+  bundle_->installRuntime(kRuntime);
+  RunResult result = run({});
+  EXPECT_EQ(0, result.exitStatus) << result.standardError;
+  EXPECT_FALSE(bundle_->launcherRecord().empty());
+  const std::vector<std::string> log = logLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ("Native launcher is current", log.back());
 }
 
 TEST_F(BootstrapTest, FailedUpdaterStartIsLoggedAndShown) {

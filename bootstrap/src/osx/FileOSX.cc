@@ -26,6 +26,10 @@ bool File::isDirectory() const {
   return foundation::fileExists(path, &folder) && folder;
 }
 
+bool File::isLink() const {
+  return foundation::isSymbolicLink(path);
+}
+
 bool File::isWriteable() {
   std::string target = path;
   if (isDirectory() && (target.empty() || target.back() != '/'))
@@ -47,6 +51,18 @@ bool File::remove() const {
 
 bool File::move(const std::string& target) {
   return foundation::moveItem(path, target);
+}
+
+bool File::exchange(const std::string& other, bool* unsupported) {
+  return foundation::exchangeItems(path, other, unsupported);
+}
+
+std::string File::getIdentity() const {
+  return foundation::itemIdentity(path);
+}
+
+bool File::writeWhole(const std::string& contents) {
+  return foundation::createFile(path, contents);
 }
 
 bool File::setExecutableFlag() {

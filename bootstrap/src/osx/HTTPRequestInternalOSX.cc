@@ -35,3 +35,7 @@ void HTTPRequestInternalOSX::setTimeOut(unsigned milliseconds) {
 void HTTPRequestInternalOSX::setAllowsInsecureRedirects(bool allows) {
   glue->urlRequest().setAllowsInsecureRedirects(allows);
 }
+
+void HTTPRequestInternalOSX::setRestrictsPlainHttpToLoopback(bool restricts) {
+  glue->urlRequest().setRestrictsPlainHttpToLoopback(restricts);
+}

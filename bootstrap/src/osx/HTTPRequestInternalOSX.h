@@ -22,6 +22,7 @@ class HTTPRequestInternalOSX : public HTTPRequestInternal {
   void abort();
   void setTimeOut(unsigned milliseconds);
   void setAllowsInsecureRedirects(bool allows);
+  void setRestrictsPlainHttpToLoopback(bool restricts);
 
   // Shared with the glue. The end of an attempt (`attemptDone` and the
   // response's status) is published under `mutex`.

@@ -1,5 +1,6 @@
 #include "osx/IOSHttpRequestGlue.h"
 
+#include <chrono>
 #include <limits>
 
 #include "HTTPRequest.h"
@@ -21,9 +22,21 @@ void IOSHttpRequestGlue::setTimeout(unsigned milliseconds) {
 }
 
 void IOSHttpRequestGlue::send() {
+  using Clock = std::chrono::steady_clock;
   HTTPRequest& request = *mParentRequest->request;
+  const Clock::time_point start = Clock::now();
   for (int attempt = 1; attempt <= request.getNumberOfTries(); ++attempt) {
+    if (request.getDeadline() > 0) {
+      // Each attempt gets what is left of the whole request's time.
+      const double left =
+          request.getDeadline() / 1000.0 -
+          std::chrono::duration<double>(Clock::now() - start).count();
+      if (left <= 0)
+        break;
+      mRequest->setMaximumDuration(left);
+    }
     mTotalReadBytes = 0;
+    mAttemptBytes = 0;
     mResponseSize = 0;
     request.addDownloadTry();
     request.getResponseModify().discardBodyForNewAttempt();
@@ -52,10 +65,14 @@ void IOSHttpRequestGlue::send() {
 }
 
 void IOSHttpRequestGlue::abort() {
+  cancelAttempt(HTTPResponse::Aborted);
+}
+
+void IOSHttpRequestGlue::cancelAttempt(HTTPResponse::Status status) {
   std::lock_guard<std::mutex> lock(mParentRequest->mutex);
   if (!mRestConnection || mParentRequest->attemptDone)
     return;
-  mParentRequest->request->setResponseStatus(HTTPResponse::Aborted);
+  mParentRequest->request->setResponseStatus(status);
   mParentRequest->attemptDone = true;
   mRestConnection->cancel();
   mParentRequest->condition.notify_all();
@@ -69,6 +86,12 @@ void IOSHttpRequestGlue::didReceiveResponse(int statusCode,
 
 void IOSHttpRequestGlue::didReceiveData(const char* data, size_t length) {
   HTTPRequest& request = *mParentRequest->request;
+  mAttemptBytes += length;
+  if (request.getMaximumBodySize() > 0 &&
+      mAttemptBytes > request.getMaximumBodySize()) {
+    cancelAttempt(HTTPResponse::Failed);
+    return;
+  }
   request.getResponseModify().getOutputStream().write(
       data, static_cast<std::streamsize>(length));
   if (mResponseSize == 0)

@@ -35,12 +35,17 @@ class IOSHttpRequestGlue : public foundation::URLConnectionDelegate {
  private:
   // Publishes the end of the running attempt unless it has ended already.
   void endAttempt(HTTPResponse::Status status, bool setCode);
+  // Ends the running attempt with `status` and stops its connection; does
+  // nothing between attempts. Any thread.
+  void cancelAttempt(HTTPResponse::Status status);
 
   std::unique_ptr<foundation::URLRequest> mRequest;
   // The running attempt's connection; guarded by the parent's mutex.
   std::unique_ptr<foundation::URLConnection> mRestConnection;
   int mStatusCode = 0;
   long long mTotalReadBytes = 0;
+  // Every byte of the running attempt, counted against the size limit.
+  unsigned long long mAttemptBytes = 0;
   HTTPRequestInternalOSX* mParentRequest;
   long long mResponseSize = 0;
 };

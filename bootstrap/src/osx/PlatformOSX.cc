@@ -4,8 +4,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "LogFile.h"
 #include "Settings.h"
+#include "StagedReplacement.h"
+#include "StringUtilities.h"
 #include "Window.h"
 #include "foundation/Alert.h"
 #include "foundation/AppDataFolder.h"
@@ -16,6 +20,31 @@
 namespace {
 
 const size_t kExecutablePathBufferSize = 4096;
+
+// Plans the unpacked archive in `staged` to lie over the installed `target`
+// as the archive would if unpacked in place: where both have a folder of a
+// name, their contents are merged; any other item of the archive replaces
+// what is installed under its name as a whole. A link in the installation is
+// replaced, never followed. Installed items in `removed` (by identity) count
+// as absent.
+void planOverlay(StagedReplacement& replacement,
+                 const File& staged,
+                 const File& target,
+                 const std::set<std::string>& removed) {
+  std::vector<File> items;
+  File(staged).findFiles(static_cast<File::FileSearchType>(0),
+                         FindFilesPatterns::mAllFiles, false, items);
+  for (const File& item : items) {
+    const std::string name = StringUtilities::split(item.getPath(), '/').back();
+    File installed(target, name);
+    if (item.isDirectory() && installed.isDirectory() && !installed.isLink() &&
+        removed.count(installed.getIdentity()) == 0) {
+      planOverlay(replacement, item, installed, removed);
+    } else {
+      replacement.add(item.getPath(), installed.getPath());
+    }
+  }
+}
 
 // The element after the first `option`, when there is one.
 bool findOptionValue(const std::vector<std::string>& args,
@@ -107,7 +136,22 @@ bool PlatformOSX::isOSX() {
   return true;
 }
 
-void PlatformOSX::unpackUpdater(const File& archive,
+void PlatformOSX::makeStagedProgramsExecutable(const File& staging,
+                                               const Settings& settings) {
+  // The application folder's place in the staged bundle.
+  const std::vector<std::string> appDirParts =
+      StringUtilities::split(File(settings.appDir).getAbsolutePath(), '/');
+  const File contents(staging, appDirParts.empty() ? "" : appDirParts.back());
+  std::vector<File> runtimes;
+  getJavaDir(settings.is64, contents.getPath())
+      .findFiles(File::DirectoriesOnly, FindFilesPatterns::mAllFiles, false,
+                 runtimes);
+  for (const File& runtime : runtimes)
+    makeRuntimeExecutable(runtime);
+  makeBundleProgramsExecutable(contents.getPath());
+}
+
+bool PlatformOSX::unpackUpdater(const File& archive,
                                 Settings& settings,
                                 Window& window) {
   window.setProgress(100);
@@ -115,39 +159,42 @@ void PlatformOSX::unpackUpdater(const File& archive,
   window.setText("");
   window.setIndeterminate(true);
 
-  // A trial run first: the installed launcher is removed only once the
-  // archive is known to unpack completely and inside its destination.
-  File staging(settings.tmpDir, "updater_tmp");
-  staging.remove();
-  bool usable = unpackZip(archive.getPath(), staging.getPath());
-  staging.remove();
-  if (!usable) {
-    *log << "The native launcher archive could not be unpacked; the "
-            "installed launcher is kept"
-         << std::endl;
-    archive.remove();
-    return;
+  const File bundle = bundleFolder(settings);
+  const File staging = stagingFolderFor(bundle);
+  StagedReplacement::finishInterrupted(staging, *log);
+  bool installed = unpackZip(archive.getPath(), staging.getPath());
+  if (installed) {
+    StagedReplacement replacement(staging, *log);
+    // These go whatever the archive brings; what it brings in their place
+    // then comes in as a whole. Relative to the application folder.
+    std::set<std::string> removed;
+    for (const char* name :
+         {"runtime", "game", "launcher.jar", "Updater.app"}) {
+      File item(name);
+      if (item.getIdentity().empty())
+        continue;
+      removed.insert(item.getIdentity());
+      replacement.add("", item.getPath());
+    }
+    planOverlay(replacement, staging, bundle, removed);
+    makeStagedProgramsExecutable(staging, settings);
+    installed = replacement.commit();
   }
-
-  for (const char* installed :
-       {"runtime", "game", "launcher.jar", "Updater.app"}) {
-    File item(installed);
-    if (item.exist())
-      item.remove();
-  }
-  File runtime(getJavaDir(settings.is64, "."), settings.javaVersion);
-  unpackZip(archive.getPath(), settings.appDir + "/..");
-
-  makeRuntimeExecutable(runtime, *log);
+  // What is left of the staging, after a failure too.
+  StagedReplacement::finishInterrupted(staging, *log);
   archive.remove();
-
-  const File appDir(settings.appDir);
-  for (const char* relative :
-       {"MacOS/launcher", "MacOS/JavaApplicationStub",
-        "Tessaline Updater/Contents/MacOS/nativeUpdater",
-        "Frameworks/launcher Helper.app/Contents/MacOS/launcher Helper"}) {
-    File program(appDir, relative);
-    if (program.exist())
-      program.setExecutableFlag();
+  if (!installed) {
+    *log << "The native launcher could not be installed; the installed "
+            "launcher is kept"
+         << std::endl;
+    return false;
   }
+
+  // The runtime the archive brought, whatever its version is called.
+  settings.javaVersion = getLatestJava(settings.is64, ".");
+  const File bin = makeRuntimeExecutable(
+      File(getJavaDir(settings.is64, "."), settings.javaVersion));
+  *log << "Java bin dir: " << bin.getPath() << std::endl;
+  makeBundleProgramsExecutable(settings.appDir);
+  return true;
 }

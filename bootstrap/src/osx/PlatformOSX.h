@@ -33,13 +33,24 @@ class PlatformOSX : public PlatformCommon {
   bool shouldUseJar() override;
   bool isWindows() override;
   bool isOSX() override;
-  // Replaces the bundle's contents with those of `archive`; the working
-  // directory must be the application folder. The archive is first unpacked
-  // into a staging folder beside the bundle: when that fails, nothing of the
-  // installed launcher is removed.
-  void unpackUpdater(const File& archive,
+  // Lays the contents of `archive` over the bundle (removing its runtime,
+  // game, launcher jar and "Updater.app" first); the working directory must
+  // be the application folder. The archive is unpacked in full into a
+  // staging folder beside the bundle and then moved into place by
+  // StagedReplacement, so a running program is replaced safely and a failure
+  // or a crash leaves the installed launcher whole. Then the runtime that is
+  // installed afterwards becomes the settings' javaVersion and its programs,
+  // and the bundle's, are made executable. The archive is removed.
+  bool unpackUpdater(const File& archive,
                      Settings& settings,
                      Window& window) override;
+
+ private:
+  // Makes the runtimes' and the bundle's programs in the unpacked archive
+  // executable before they move into place, so that what is in place is
+  // ready to run even when a crash follows right after a move.
+  void makeStagedProgramsExecutable(const File& staging,
+                                    const Settings& settings);
 };
 
 #endif  // BOOTSTRAP_SRC_OSX_PLATFORMOSX_H_

@@ -11,6 +11,7 @@
 #include "src/browser_threads.h"
 #include "src/gtk_util.h"
 #include "src/log_sink.h"
+#include "src/renderer_process.h"
 #include "src/scheme_registry.h"
 #include "src/webkit_context.h"
 
@@ -37,6 +38,22 @@ int MinLogLevelFor(cef_log_severity_t severity) {
     case LOGSEVERITY_INFO:
     default:
       return cef::logging::LOG_INFO;
+  }
+}
+
+// The --log-severity value the web processes are given.
+const char* SeverityName(cef_log_severity_t severity) {
+  switch (severity) {
+    case LOGSEVERITY_VERBOSE:
+      return "verbose";
+    case LOGSEVERITY_WARNING:
+      return "warning";
+    case LOGSEVERITY_ERROR:
+      return "error";
+    case LOGSEVERITY_DISABLE:
+      return "disable";
+    default:
+      return "info";
   }
 }
 
@@ -98,10 +115,14 @@ CefSettings::~CefSettings() {
 }
 
 int CefExecuteProcess(const CefMainArgs& args,
-                      CefRefPtr<CefApp> /*application*/,
+                      CefRefPtr<CefApp> application,
                       void* /*windows_sandbox_info*/) {
   for (int i = 1; i < args.argc; ++i) {
     if (args.argv[i] && std::strncmp(args.argv[i], "--type=", 7) == 0) {
+      if (std::strcmp(args.argv[i], "--type=renderer") == 0 &&
+          cef_internal::HasPendingWebExtension()) {
+        return cef_internal::RunRendererProcess(args, application);
+      }
       LOG(ERROR) << "Sub-processes are the browser engine's own; "
                  << args.argv[i] << " is not started here";
       return 1;
@@ -147,7 +168,14 @@ bool CefInitialize(const CefMainArgs& args,
 
   // No cache path: like an incognito profile, nothing is kept on disk.
   g_web_context = webkit_web_context_new_ephemeral();
-  cef_internal::ConnectWebContext(g_web_context);
+  cef_internal::ChildProcessSettings child;
+  child.helper_path =
+      CefString(const_cast<cef_string_t*>(&settings.browser_subprocess_path))
+          .ToString();
+  child.log_file =
+      CefString(const_cast<cef_string_t*>(&settings.log_file)).ToString();
+  child.log_severity = SeverityName(settings.log_severity);
+  cef_internal::ConnectWebContext(g_web_context, child);
   g_initialized = true;
 
   CefRefPtr<CefBrowserProcessHandler> handler =

@@ -63,6 +63,9 @@ CefRefPtr<CefBrowserHostImpl> CefBrowserHostImpl::Create(
                                                                 TRUE);
   if (settings.javascript == STATE_DISABLED)
     webkit_settings_set_enable_javascript(web_settings, FALSE);
+  // Stand-in: no back/forward cache. A document that is navigated away from
+  // ends, and its context is released, as in the engine CEF embeds.
+  webkit_settings_set_enable_page_cache(web_settings, FALSE);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                             cef_internal::GetWebContext(),
                                             "settings", web_settings, nullptr));

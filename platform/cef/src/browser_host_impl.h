@@ -48,6 +48,11 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
   // window must stay for now.
   bool OnWindowDeleteRequested();
 
+  // True from the first committed document until the web process ends: a
+  // renderer exists that can be asked about navigations (UI).
+  bool has_renderer_document() const { return has_renderer_document_; }
+  void set_has_renderer_document(bool value) { has_renderer_document_ = value; }
+
   // Set while a load-failed signal is handled: LoadString then replaces the
   // engine's error page.
   void set_in_load_error(bool value) {
@@ -85,7 +90,8 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
   size_t GetFrameCount() override { return 1; }
   void GetFrameIdentifiers(std::vector<int64>& identifiers) override;
   void GetFrameNames(std::vector<CefString>& names) override;
-  // Not delivered to renderers yet (browser_process_message.cc).
+  // PID_RENDERER only; false once the browser is closed
+  // (browser_process_message.cc).
   bool SendProcessMessage(CefProcessId target_process,
                           CefRefPtr<CefProcessMessage> message) override;
 
@@ -97,6 +103,10 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
   cef_window_handle_t GetOpenerWindowHandle() override { return nullptr; }
   CefRefPtr<CefClient> GetClient() override { return client(); }
   CefRefPtr<CefRequestContext> GetRequestContext() override { return nullptr; }
+  // Stand-in: while this browser's dialog is open a further request is
+  // dropped and its callback released without a call; CEF answers it with
+  // a cancel at once, which a page that matches answers by browser would
+  // take for the open dialog's.
   void RunFileDialog(FileDialogMode mode,
                      const CefString& title,
                      const CefString& default_file_path,
@@ -131,6 +141,7 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
   bool window_may_close_ = false;  // the window may be destroyed
   bool closed_ = false;            // OnBeforeClose was called
   bool in_load_error_ = false;
+  bool has_renderer_document_ = false;
   bool alternate_loaded_ = false;
   std::string find_text_;
 
@@ -139,7 +150,10 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
 
 // Connects the web view's and window's signals to `browser` (UI).
 void ConnectBrowserSignals(CefBrowserHostImpl* browser);
-// The navigation decisions: OnBeforeBrowse and OnOpenURLFromTab (UI).
+// The navigation decisions: the renderer's OnBeforeNavigation, then
+// OnBeforeBrowse and OnOpenURLFromTab (UI).
 void ConnectNavigationSignals(CefBrowserHostImpl* browser);
+// Process messages from the page to the client (UI).
+void ConnectProcessMessageSignals(CefBrowserHostImpl* browser);
 
 #endif  // CEF_SRC_BROWSER_HOST_IMPL_H_

@@ -49,6 +49,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
       // Before the page's scripts run, so that its first requests already
       // see the rules of its origin.
       browser->ApplyCrossOriginRules();
+      browser->set_has_renderer_document(true);
       if (handler)
         handler->OnLoadStart(browser.get(), browser->main_frame().get(),
                              TT_EXPLICIT);
@@ -159,6 +160,7 @@ void OnWebProcessTerminated(WebKitWebView*,
                             WebKitWebProcessTerminationReason reason,
                             gpointer data) {
   CefRefPtr<CefBrowserHostImpl> browser = Browser(data);
+  browser->set_has_renderer_document(false);
   CefRefPtr<CefClient> client = browser->client();
   CefRefPtr<CefRequestHandler> handler =
       client ? client->GetRequestHandler() : nullptr;
@@ -254,6 +256,7 @@ void ConnectBrowserSignals(CefBrowserHostImpl* browser) {
   g_signal_connect(view, "web-process-terminated",
                    G_CALLBACK(OnWebProcessTerminated), browser);
   ConnectNavigationSignals(browser);
+  ConnectProcessMessageSignals(browser);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), browser);
   g_signal_connect(window, "destroy", G_CALLBACK(OnDestroy), browser);
   g_signal_connect(window, "key-press-event", G_CALLBACK(OnKeyBefore), browser);

@@ -147,13 +147,19 @@ void CefBrowserHostImpl::RunFileDialog(
           });
       return;
     }
-    if (!b->window_ || OpenDialogs().count(b->identifier_)) {
-      // One dialog per browser; a closed browser shows none. Either way
-      // the caller hears a cancel, never nothing.
-      LOG(WARNING) << "File dialog refused: "
-                   << (b->window_ ? "one is already open" : "browser closed");
+    if (!b->window_) {
+      // A closed browser shows no dialog; its caller hears a cancel.
+      LOG(WARNING) << "File dialog refused: browser closed";
       cef_internal::RunLaterOnMainLoop(
           [callback]() { Dismiss(callback, 0, {}); });
+      return;
+    }
+    if (OpenDialogs().count(b->identifier_)) {
+      // One dialog per browser. The second request is dropped without an
+      // answer: the page matches a dialog's answer by its browser alone, so
+      // a cancel for this one would reach the first one's callbacks.
+      LOG(WARNING) << "File dialog refused: one is already open; the request "
+                      "is dropped unanswered";
       return;
     }
 

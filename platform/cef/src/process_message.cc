@@ -66,6 +66,17 @@ CefRefPtr<CefProcessMessage> CreateReceivedMessageCopy(
       true, source_url);
 }
 
+CefRefPtr<CefProcessMessage> CreateReceivedMessage(
+    const std::string& name,
+    CefRefPtr<CefListValue> arguments,
+    const std::string& source_url) {
+  CefRefPtr<CefListValue> copy =
+      arguments ? CreateReadOnlyListCopy(arguments) : nullptr;
+  if (!copy)
+    copy = CreateReadOnlyListCopy(CefListValue::Create());
+  return new CefProcessMessageImpl(name, copy, true, source_url);
+}
+
 void InvalidateReceivedMessage(CefRefPtr<CefProcessMessage> message) {
   if (message)
     static_cast<CefProcessMessageImpl*>(message.get())->Invalidate();

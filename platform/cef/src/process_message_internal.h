@@ -18,6 +18,13 @@ CefRefPtr<CefProcessMessage> CreateReceivedMessageCopy(
     CefRefPtr<CefProcessMessage> message,
     const std::string& source_url = std::string());
 
+// A received message named `name` whose arguments are a read-only copy of
+// `arguments` (which may be empty), carrying `source_url`.
+CefRefPtr<CefProcessMessage> CreateReceivedMessage(
+    const std::string& name,
+    CefRefPtr<CefListValue> arguments,
+    const std::string& source_url);
+
 // Ends the validity of a message made by CreateReceivedMessageCopy once its
 // delivery call has returned: the message and every reference taken from its
 // argument list read as invalid afterwards.

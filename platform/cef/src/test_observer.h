@@ -15,6 +15,12 @@ class TestObserver {
  public:
   // UI thread: a browser's main frame finished a load.
   virtual void OnLoadFinished(int browser_id) = 0;
+  // UI thread: a navigation that the renderer was asked about was decided;
+  // `cancelled` when the renderer cancelled it.
+  virtual void OnNavigationDecided(int browser_id,
+                                   const std::string& url,
+                                   int navigation_type,
+                                   bool cancelled) = 0;
   // UI thread: a browser is gone (its window destroyed).
   virtual void OnBrowserDestroyed(int browser_id) = 0;
 

@@ -2,7 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "include/test/cef_test_dialog.h"
 #include "include/test/cef_test_threads.h"
@@ -45,21 +48,45 @@ bool AnswerOpenFileDialog(int browser_id,
   }
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_unselect_all(chooser);
-  for (const std::string& path : paths) {
-    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE)
-      gtk_file_chooser_set_filename(chooser, path.c_str());
-    else
-      gtk_file_chooser_select_filename(chooser, path.c_str());
+  if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+    gtk_file_chooser_set_filename(chooser, paths.front().c_str());
+  } else {
+    // The chooser selects a file only once it has read the file's folder,
+    // and selecting one file replaces the selection. So, as a user who
+    // waits for the folder to show and then picks the files: the folder is
+    // opened, everything in it selected once it is read, and what was not
+    // chosen unselected again.
+    gchar* folder = g_path_get_dirname(paths.front().c_str());
+    gtk_file_chooser_set_current_folder(chooser, folder);
+    g_free(folder);
+    auto pick = [chooser, &paths]() {
+      if (paths.size() == 1) {
+        gtk_file_chooser_select_filename(chooser, paths.front().c_str());
+      } else {
+        gtk_file_chooser_select_all(chooser);
+      }
+      std::vector<std::string> selected;
+      GSList* files = gtk_file_chooser_get_filenames(chooser);
+      for (GSList* f = files; f; f = f->next)
+        selected.push_back(static_cast<const char*>(f->data));
+      g_slist_free_full(files, g_free);
+      for (const std::string& path : paths) {
+        if (std::find(selected.begin(), selected.end(), path) ==
+            selected.end()) {
+          return false;
+        }
+      }
+      for (const std::string& path : selected) {
+        if (std::find(paths.begin(), paths.end(), path) == paths.end())
+          gtk_file_chooser_unselect_filename(chooser, path.c_str());
+      }
+      return true;
+    };
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!pick() && std::chrono::steady_clock::now() < deadline)
+      RunUIUntil([]() { return false; }, std::chrono::milliseconds(20));
   }
-  // The chooser selects once it has read the folder; a user clicks "Open"
-  // only after that too.
-  auto selected = [chooser, &paths]() {
-    GSList* files = gtk_file_chooser_get_filenames(chooser);
-    const guint count = g_slist_length(files);
-    g_slist_free_full(files, g_free);
-    return count >= paths.size();
-  };
-  RunUIUntil(selected, std::chrono::seconds(5));
   if (cef_internal::OpenFileDialog(browser_id) == dialog)
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   return true;

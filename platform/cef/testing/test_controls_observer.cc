@@ -2,8 +2,8 @@
 // by a static initializer of this file, which every control that reads the
 // state pulls into the test program.
 
-#include "testing/test_controls_state.h"
 #include "src/test_observer.h"
+#include "testing/test_controls_state.h"
 
 namespace cef_test_internal {
 
@@ -16,7 +16,16 @@ class Observer : public cef_internal::TestObserver {
     ++GetState().loads_finished[browser_id];
   }
 
+  void OnNavigationDecided(int browser_id,
+                           const std::string& url,
+                           int navigation_type,
+                           bool cancelled) override {
+    GetState().navigations[browser_id].push_back(
+        {url, navigation_type, cancelled});
+  }
+
   void OnBrowserDestroyed(int browser_id) override {
+    GetState().navigations.erase(browser_id);
     GetState().loads_finished.erase(browser_id);
     GetState().loads_seen.erase(browser_id);
   }

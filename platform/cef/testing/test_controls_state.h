@@ -14,6 +14,7 @@
 
 #include "include/test/cef_test_dialog.h"
 #include "include/test/cef_test_log.h"
+#include "include/test/cef_test_navigation.h"
 
 namespace cef_test_internal {
 
@@ -28,6 +29,7 @@ struct State {
   std::vector<cef_test::FindCall> find_calls;
   std::map<int, int> loads_finished;  // browser id → count
   std::map<int, int> loads_seen;      // browser id → count at last wait
+  std::map<int, std::vector<cef_test::NavigationDecision>> navigations;
 
   std::mutex log_lock;  // guards `captures`
   std::map<const cef_test::ScopedLogCapture*,

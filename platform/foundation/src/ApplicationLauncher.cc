@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/close_range.h>
 #include <spawn.h>
 #include <string.h>
@@ -123,6 +124,17 @@ bool launchProcess(const std::string& program,
                    const std::string& workingDirectory,
                    bool wait,
                    std::string& error) {
+  // The child changes into `workingDirectory` before it executes the program,
+  // so a relative path is made absolute here, against the caller's folder.
+  std::string executable = program;
+  if (!executable.empty() && executable[0] != '/') {
+    char folder[PATH_MAX];
+    if (!getcwd(folder, sizeof(folder))) {
+      error = std::string("getcwd: ") + strerror(errno);
+      return false;
+    }
+    executable = std::string(folder) + "/" + executable;
+  }
   ArgumentVector argv(program, arguments);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -131,8 +143,8 @@ bool launchProcess(const std::string& program,
   // Descriptors beyond the standard three stay with the caller.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;
-  int result = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.get(),
-                           environ);
+  int result = posix_spawn(&pid, executable.c_str(), &actions, nullptr,
+                           argv.get(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (result != 0) {
     error = program + ": " + strerror(result);

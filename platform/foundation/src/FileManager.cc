@@ -12,6 +12,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace foundation {
 
 bool fileExists(const std::string& path, bool* isDirectory) {
@@ -21,6 +23,12 @@ bool fileExists(const std::string& path, bool* isDirectory) {
   if (isDirectory)
     *isDirectory = S_ISDIR(info.st_mode);
   return true;
+}
+
+bool isSymbolicLink(const std::string& path) {
+  struct stat info;
+  return !path.empty() && lstat(path.c_str(), &info) == 0 &&
+         S_ISLNK(info.st_mode);
 }
 
 bool isWritableFile(const std::string& path) {
@@ -80,20 +88,182 @@ bool removeItem(const std::string& path) {
   return nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
-bool moveItem(const std::string& from, const std::string& to) {
-  if (from.empty() || to.empty())
-    return false;
-  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-              RENAME_NOREPLACE) == 0)
+namespace {
+
+// renameat2 with `flags`; EINVAL or ENOSYS mean the file system (or kernel)
+// does not offer them.
+int renameWithFlags(const std::string& from,
+                    const std::string& to,
+                    unsigned flags) {
+  return static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from.c_str(),
+                                  AT_FDCWD, to.c_str(), flags));
+}
+
+// Renames without replacing anything at `to`.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+  if (renameWithFlags(from, to, RENAME_NOREPLACE) == 0)
     return true;
   if (errno != EINVAL && errno != ENOSYS)
     return false;
   // A file system without RENAME_NOREPLACE: check, then rename. The window
   // between the two is accepted there.
   struct stat info;
+  if (lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool copyFileContents(const std::string& from,
+                      const std::string& to,
+                      mode_t mode) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    return false;
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  bool ok = true;
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t got = read(in, buffer, sizeof(buffer));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR)
+        continue;
+      if (put <= 0) {
+        ok = false;
+        break;
+      }
+      done += put;
+    }
+    if (!ok)
+      break;
+  }
+  ok = ok && fchmod(out, mode) == 0;
+  ok = close(out) == 0 && ok;
+  close(in);
+  return ok;
+}
+
+// Copies the item at `from` (not following a link there) to the new path
+// `to`.
+bool copyTree(const std::string& from, const std::string& to) {
+  struct stat info;
+  if (lstat(from.c_str(), &info) != 0)
+    return false;
+  const mode_t mode = info.st_mode & 07777;
+  if (S_ISLNK(info.st_mode)) {
+    std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
+    ssize_t length = readlink(from.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size())
+      return false;
+    target.resize(static_cast<size_t>(length));
+    return symlink(target.c_str(), to.c_str()) == 0;
+  }
+  if (S_ISREG(info.st_mode))
+    return copyFileContents(from, to, mode);
+  if (!S_ISDIR(info.st_mode))
+    return false;  // Devices, sockets and pipes are not copied.
+  if (mkdir(to.c_str(), 0700) != 0)
+    return false;
+  for (const std::string& name : contentsOfDirectory(from)) {
+    if (!copyTree(from + "/" + name, to + "/" + name))
+      return false;
+  }
+  return chmod(to.c_str(), mode) == 0;
+}
+
+// A name in the folder of `path` that nothing else uses.
+std::string hiddenSibling(const std::string& path, const char* purpose) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name =
+      slash == std::string::npos ? path : path.substr(slash + 1);
+  static std::atomic<unsigned> counter{0};
+  return folder + "." + name + "." + purpose + "-" + std::to_string(getpid()) +
+         "-" + std::to_string(counter++);
+}
+
+}  // namespace
+
+bool moveItem(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty())
+    return false;
+  if (renameNoReplace(from, to))
+    return true;
+  if (errno != EXDEV)
+    return false;
+  struct stat info;
   if (lstat(to.c_str(), &info) == 0)
     return false;
-  return rename(from.c_str(), to.c_str()) == 0;
+  // Another file system: a full copy beside the target first, so that the
+  // target appears in one rename or not at all.
+  const std::string copy = hiddenSibling(to, "moving");
+  if (!copyTree(from, copy) || !renameNoReplace(copy, to)) {
+    removeItem(copy);
+    return false;
+  }
+  // The item is in place; a source that cannot be removed stays behind.
+  removeItem(from);
+  return true;
+}
+
+bool exchangeItems(const std::string& a,
+                   const std::string& b,
+                   bool* unsupported) {
+  if (unsupported)
+    *unsupported = false;
+  if (a.empty() || b.empty())
+    return false;
+  if (renameWithFlags(a, b, RENAME_EXCHANGE) == 0)
+    return true;
+  if (unsupported)
+    *unsupported = errno == EINVAL || errno == ENOSYS;
+  return false;
+}
+
+std::string itemIdentity(const std::string& path) {
+  struct stat info;
+  if (path.empty() || lstat(path.c_str(), &info) != 0)
+    return "";
+  return std::to_string(static_cast<unsigned long long>(info.st_dev)) + ":" +
+         std::to_string(static_cast<unsigned long long>(info.st_ino));
+}
+
+bool createFile(const std::string& path, const std::string& contents) {
+  if (path.empty())
+    return false;
+  const std::string part = hiddenSibling(path, "writing");
+  int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < contents.size();) {
+    ssize_t put = write(fd, contents.data() + done, contents.size() - done);
+    if (put < 0 && errno == EINTR)
+      continue;
+    ok = put > 0;
+    if (ok)
+      done += static_cast<size_t>(put);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (!ok || rename(part.c_str(), path.c_str()) != 0) {
+    unlink(part.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool setPosixPermissions(const std::string& path, unsigned mode) {

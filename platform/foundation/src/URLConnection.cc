@@ -1,8 +1,10 @@
 #include "foundation/URLConnection.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -48,6 +50,23 @@ int errorCodeFor(CURLcode code) {
 
 using Clock = std::chrono::steady_clock;
 
+// Whether the numeric address `ip` (as libcurl reports the peer) is a
+// loopback address.
+bool isLoopbackAddress(const char* ip) {
+  if (!ip)
+    return false;
+  in_addr v4;
+  if (inet_pton(AF_INET, ip, &v4) == 1)
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6;
+  if (inet_pton(AF_INET6, ip, &v6) != 1)
+    return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6))
+    return true;
+  // An IPv4 address mapped into IPv6.
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
 // State of one transfer, shared by libcurl's callbacks on the connection's
 // thread.
 struct Transfer {
@@ -56,6 +75,8 @@ struct Transfer {
   const std::atomic<bool>* cancelled = nullptr;
   bool responseSent = false;
   bool timedOut = false;
+  bool plainHttpLoopbackOnly = false;
+  bool refusedHop = false;
   Clock::duration idleLimit{};
   Clock::time_point lastActivity;
   curl_off_t lastDown = 0;
@@ -107,6 +128,22 @@ int onProgress(void* user,
   return 0;
 }
 
+// Called once per request, redirects included, after connecting and before
+// anything is sent.
+int onRequestReady(void* user, char* peerAddress, char*, int, int) {
+  Transfer* transfer = static_cast<Transfer*>(user);
+  if (!transfer->plainHttpLoopbackOnly)
+    return CURL_PREREQFUNC_OK;
+  const char* scheme = nullptr;
+  curl_easy_getinfo(transfer->curl, CURLINFO_SCHEME, &scheme);
+  if (scheme && strcasecmp(scheme, "http") == 0 &&
+      !isLoopbackAddress(peerAddress)) {
+    transfer->refusedHop = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
 }  // namespace
 
 void URLRequest::setValue(const std::string& value, const std::string& field) {
@@ -154,6 +191,7 @@ void URLConnection::run() {
   transfer.curl = curl;
   transfer.delegate = delegate_;
   transfer.cancelled = &cancelled_;
+  transfer.plainHttpLoopbackOnly = request_.restrictsPlainHttpToLoopback();
   long timeoutMs = static_cast<long>(request_.timeoutInterval() * 1000);
   if (timeoutMs <= 0)
     timeoutMs = 60000;
@@ -183,6 +221,13 @@ void URLConnection::run() {
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, onRequestReady);
+  curl_easy_setopt(curl, CURLOPT_PREREQDATA, &transfer);
+  if (request_.maximumDuration() > 0) {
+    curl_easy_setopt(
+        curl, CURLOPT_TIMEOUT_MS,
+        std::max(1L, static_cast<long>(request_.maximumDuration() * 1000)));
+  }
   const std::string& method = request_.httpMethod();
   if (method == "POST" || !request_.httpBody().empty()) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -198,6 +243,9 @@ void URLConnection::run() {
       transfer.sendResponse();
       if (!cancelled_)
         delegate_->didFinishLoading();
+    } else if (transfer.refusedHop) {
+      delegate_->didFail(kURLErrorAppTransportSecurityRequiresSecureConnection,
+                         "A plain http request may go to this machine only.");
     } else if (transfer.timedOut) {
       delegate_->didFail(kURLErrorTimedOut, "The request timed out.");
     } else {

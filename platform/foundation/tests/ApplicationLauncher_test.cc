@@ -1,6 +1,7 @@
 #include "foundation/ApplicationLauncher.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +116,28 @@ TEST_F(ApplicationLauncherTest, LaunchProcessWaitsInItsFolder) {
   EXPECT_EQ(fs::canonical(dir_).string(), where);
   EXPECT_FALSE(
       foundation::launchProcess((dir_ / "none").string(), {}, "", true, error));
+}
+
+TEST_F(ApplicationLauncherTest, ARelativeProgramIsTheCallersNotTheChilds) {
+  // "prog/run" exists below the caller's folder only; the child starts in
+  // another folder, where the same relative path leads nowhere.
+  fs::create_directories(dir_ / "caller/prog");
+  fs::create_directories(dir_ / "child");
+  const fs::path program = dir_ / "caller/prog/run";
+  std::ofstream(program.string()) << "#!/bin/sh\npwd > where\n";
+  fs::permissions(program, fs::owner_all);
+  char saved[PATH_MAX];
+  ASSERT_NE(nullptr, getcwd(saved, sizeof(saved)));
+  ASSERT_EQ(0, chdir((dir_ / "caller").c_str()));
+  std::string error;
+  const bool started = foundation::launchProcess(
+      "prog/run", {}, (dir_ / "child").string(), true, error);
+  ASSERT_EQ(0, chdir(saved));
+  ASSERT_TRUE(started) << error;
+  std::ifstream in((dir_ / "child/where").string());
+  std::string where;
+  std::getline(in, where);
+  EXPECT_EQ(fs::canonical(dir_ / "child").string(), where);
 }
 
 }  // namespace

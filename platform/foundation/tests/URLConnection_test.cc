@@ -4,12 +4,16 @@
 
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
+
+#include "test_support/network.h"
 
 namespace {
 
@@ -148,6 +152,112 @@ TEST(URLConnectionTest, CancelBeforeStartSendsNothing) {
     connection.start();
   }  // The destructor waits for the thread.
   EXPECT_EQ("", delegate.body());
+}
+
+TEST(URLConnectionTest, PlainHttpMayBeKeptOnLoopbackAtEveryHop) {
+  const std::string outside = tessaline_test::NonLoopbackAddress();
+  if (outside.empty())
+    GTEST_SKIP() << "this machine has no address but loopback";
+  // The far end listens on every address; it counts what reaches it.
+  httplib::Server far;
+  std::atomic<int> farRequests{0};
+  far.Get("/doc", [&](const httplib::Request&, httplib::Response& res) {
+    ++farRequests;
+    res.set_content("far", "text/plain");
+  });
+  const int farPort = far.bind_to_any_port("0.0.0.0");
+  std::thread farThread([&] { far.listen_after_bind(); });
+
+  ScopedServer<httplib::Server> near;
+  const std::string nearBase =
+      "http://127.0.0.1:" + std::to_string(near.port());
+  // Redirects served by a third server on loopback.
+  httplib::Server hops;
+  hops.Get("/away", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("http://" + outside + ":" + std::to_string(farPort) +
+                     "/doc");
+  });
+  hops.Get("/home", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(nearBase + "/hello");
+  });
+  const int hopsPort = hops.bind_to_any_port("127.0.0.1");
+  std::thread hopsThread([&] { hops.listen_after_bind(); });
+  const std::string hopsBase = "http://127.0.0.1:" + std::to_string(hopsPort);
+
+  const struct {
+    const char* name;
+    std::string url;
+    bool restricted;
+    std::string events;
+    int farCount;
+  } kCases[] = {
+      {"restricted, redirected away", hopsBase + "/away", true,
+       "failed " +
+           std::to_string(
+               foundation::
+                   kURLErrorAppTransportSecurityRequiresSecureConnection) +
+           ";",
+       0},
+      {"restricted, redirected within loopback", hopsBase + "/home", true,
+       "response 200 5;finished;", 0},
+      {"restricted, first hop away",
+       "http://" + outside + ":" + std::to_string(farPort) + "/doc", true,
+       "failed " +
+           std::to_string(
+               foundation::
+                   kURLErrorAppTransportSecurityRequiresSecureConnection) +
+           ";",
+       0},
+      {"unrestricted, redirected away", hopsBase + "/away", false,
+       "response 200 3;finished;", 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    farRequests = 0;
+    foundation::URLRequest request(c.url);
+    request.setRestrictsPlainHttpToLoopback(c.restricted);
+    RecordingDelegate delegate;
+    foundation::URLConnection connection(request, &delegate);
+    connection.start();
+    EXPECT_EQ(c.events, delegate.waitForEnd());
+    EXPECT_EQ(c.farCount, farRequests.load());
+  }
+  hops.stop();
+  hopsThread.join();
+  far.stop();
+  farThread.join();
+}
+
+TEST(URLConnectionTest, MaximumDurationEndsATransferThatKeepsDripping) {
+  httplib::Server server;
+  std::atomic<bool> stop{false};
+  server.Get("/drip", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider(
+        "text/plain", [&](size_t, httplib::DataSink& sink) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          return !stop && sink.write("x", 1);
+        });
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+
+  foundation::URLRequest request("http://127.0.0.1:" + std::to_string(port) +
+                                 "/drip");
+  request.setTimeoutInterval(30);  // Never idle for that long.
+  request.setMaximumDuration(0.5);
+  RecordingDelegate delegate;
+  const auto start = std::chrono::steady_clock::now();
+  foundation::URLConnection connection(request, &delegate);
+  connection.start();
+  const std::string events = delegate.waitForEnd();
+  EXPECT_NE(std::string::npos,
+            events.find("failed " +
+                        std::to_string(foundation::kURLErrorTimedOut) + ";"))
+      << events;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  stop = true;
+  server.stop();
+  thread.join();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "include/test/cef_test_dialog.h"
 #include "include/test/cef_test_log.h"
+#include "include/test/cef_test_threads.h"
 #include "launcher_run.h"
 #include "launcher_windows.h"
 #include "shared/game/GameCallbacks.h"
@@ -220,18 +221,31 @@ TEST(RequestWindowTest, FileDialogOutcomesReachTheWindowThatAsked) {
                   Quoted((root / "a.txt").string()) + "," +
                   Quoted((root / "b.txt").string()) + "]]");
 
-    // A real dialog in the window, answered as a user would.
+    // A real dialog in the window, three files chosen as a user would.
     EXPECT_TRUE(page->Send(
         "open_file_dialog",
-        "[0, \"File\", " + Quoted(root.string() + "/") + ", [], 0, false]"));
+        "[1, \"Files\", " + Quoted(root.string() + "/") + ", [], 0, false]"));
     ASSERT_TRUE(cef_test::WaitUntil(
         [&]() { return cef_test::IsFileDialogOpen(page->GetIdentifier()); },
         kWaitMs));
-    EXPECT_TRUE(cef_test::AnswerOpenFileDialog(page->GetIdentifier(),
-                                               {(root / "b.txt").string()}));
+    // A second request while it is open gets no answer at all, so that the
+    // open dialog's answer is the only one the page receives.
+    EXPECT_TRUE(
+        page->Send("open_file_dialog", "[0, \"Another\", \"\", [], 0, true]"));
+    EXPECT_TRUE(cef_test::FlushThread(TID_UI));
+    EXPECT_EQ(page->MessagesNamed(reply).size(), replies);
+    EXPECT_TRUE(cef_test::AnswerOpenFileDialog(
+        page->GetIdentifier(),
+        {(root / "a.txt").string(), (root / "b.txt").string(),
+         (root / "c.txt").string()}));
     ASSERT_TRUE(page->WaitFor(reply, ++replies, kWaitMs));
     EXPECT_EQ(page->MessagesNamed(reply).back().json,
-              "[0,false,[" + Quoted((root / "b.txt").string()) + "]]");
+              "[0,false,[" + Quoted((root / "a.txt").string()) + "," +
+                  Quoted((root / "b.txt").string()) + "," +
+                  Quoted((root / "c.txt").string()) + "]]");
+    EXPECT_TRUE(cef_test::FlushThread(TID_FILE));
+    EXPECT_TRUE(cef_test::FlushThread(TID_UI));
+    EXPECT_EQ(page->MessagesNamed(reply).size(), replies);
 
     // Contents: 5 bytes, none, and more than the cap.
     cef_test::AnswerNextFileDialog({(root / "a.txt").string()}, 0);

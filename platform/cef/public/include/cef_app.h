@@ -42,8 +42,12 @@ class CefApp : public virtual CefBase {
 };
 
 // Returns -1 in the browser process (no --type switch): the caller goes on
-// to CefInitialize. Sub-processes are the engine's web processes here, so a
-// --type switch is refused with a logged error and exit code 1.
+// to CefInitialize. Stand-in: sub-processes are the engine's web processes,
+// which run a helper module's main function (include/cef_helper_module.h);
+// called there with --type=renderer, this installs `application` as the
+// process's renderer and returns 0 at once, the process going on in the
+// engine. Any other --type switch, or one outside a helper module, is
+// refused with a logged error and exit code 1.
 int CefExecuteProcess(const CefMainArgs& args,
                       CefRefPtr<CefApp> application,
                       void* windows_sandbox_info);

@@ -24,8 +24,10 @@ bool launchApplication(const std::string& application,
 
 // Starts `program` with `arguments` as a child process, in
 // `workingDirectory` when that is non-empty; when `wait` is true, returns once
-// it has ended. Returns false with a reason in `error` when it could not be
-// started. The child's exit status is not examined.
+// it has ended. A relative `program` names a file relative to the caller's
+// working directory, never to `workingDirectory`. Returns false with a reason
+// in `error` when it could not be started. The child's exit status is not
+// examined.
 bool launchProcess(const std::string& program,
                    const std::vector<std::string>& arguments,
                    const std::string& workingDirectory,

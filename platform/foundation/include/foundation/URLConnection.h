@@ -5,7 +5,7 @@
 // Rules every connection follows: only "http" and "https" URLs, redirects
 // included; redirects are followed; TLS certificates are verified; the time-out
 // is an idle time-out (no byte sent or received for that long, connecting
-// included), never a limit on the whole transfer.
+// included); a limit on the whole transfer is set apart, when wanted.
 
 #ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_URLCONNECTION_H_
 #define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_URLCONNECTION_H_
@@ -30,6 +30,7 @@ enum URLErrorCode {
   kURLErrorCannotConnectToHost = -1004,
   kURLErrorNetworkConnectionLost = -1005,
   kURLErrorHTTPTooManyRedirects = -1007,
+  kURLErrorAppTransportSecurityRequiresSecureConnection = -1022,
   kURLErrorSecureConnectionFailed = -1200,
 };
 
@@ -50,6 +51,23 @@ class URLRequest {
   // redirect fails the transfer). True by default.
   void setAllowsInsecureRedirects(bool allows) { insecureRedirects_ = allows; }
   bool allowsInsecureRedirects() const { return insecureRedirects_; }
+  // When true, every plain-http request of the transfer, redirects included,
+  // must go to a loopback address (127.0.0.0/8, ::1): one that would go
+  // elsewhere fails the transfer with
+  // kURLErrorAppTransportSecurityRequiresSecureConnection once connected and
+  // before anything is sent. https is not restricted. False by default.
+  // Stand-in: a per-request form of the platform's transport security for an
+  // application that allows plain http to local hosts only; the address
+  // connected to decides, not the host's name.
+  void setRestrictsPlainHttpToLoopback(bool restricts) {
+    plainHttpLoopbackOnly_ = restricts;
+  }
+  bool restrictsPlainHttpToLoopback() const { return plainHttpLoopbackOnly_; }
+  // The longest the whole transfer may take, in seconds, redirects included;
+  // past it the transfer fails with kURLErrorTimedOut. 0, the default, sets no
+  // such limit.
+  void setMaximumDuration(double seconds) { maximumDuration_ = seconds; }
+  double maximumDuration() const { return maximumDuration_; }
 
   // Replaces every field of that name (case-insensitive) by one new field.
   void setValue(const std::string& value, const std::string& field);
@@ -66,6 +84,8 @@ class URLRequest {
   std::string body_;
   double timeoutInterval_ = 60;
   bool insecureRedirects_ = true;
+  bool plainHttpLoopbackOnly_ = false;
+  double maximumDuration_ = 0;
   std::vector<std::pair<std::string, std::string>> headers_;
 };
 

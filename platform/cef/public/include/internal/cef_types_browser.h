@@ -33,6 +33,16 @@ typedef enum {
   PID_RENDERER,
 } cef_process_id_t;
 
+// The kinds of navigation OnBeforeNavigation is told about.
+typedef enum {
+  NAVIGATION_LINK_CLICKED = 0,
+  NAVIGATION_FORM_SUBMITTED,
+  NAVIGATION_BACK_FORWARD,
+  NAVIGATION_RELOAD,
+  NAVIGATION_FORM_RESUBMITTED,
+  NAVIGATION_OTHER,
+} cef_navigation_type_t;
+
 // The mode number is passed through unchanged; the flag bits are accepted
 // and ignored.
 typedef enum {

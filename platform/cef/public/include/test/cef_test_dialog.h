@@ -36,7 +36,8 @@ void ClearFileDialogRequests();
 // True while a real (unscripted) dialog is open for the browser.
 bool IsFileDialogOpen(int browser_id);
 // Answers the real dialog open for the browser as a user would: choosing
-// `paths` (empty: cancel). Returns false when none is open.
+// `paths` (empty: cancel), which must lie in one folder. Returns false when
+// none is open.
 bool AnswerOpenFileDialog(int browser_id,
                           const std::vector<std::string>& paths);
 

@@ -1,0 +1,200 @@
+// The native functions whose arguments are objects or need more than a type
+// test: createGameInstance, openFileDialog, logEvent, searchPage and
+// extractFile.
+
+#include <string>
+
+#include "shared/io/ValueConversion.h"
+#include "shared/ui/ClientV8ExtensionHandler.h"
+#include "shared/ui/ClientV8ExtensionHandlerUtil.h"
+
+namespace {
+
+const char kDialogError[] = "Invalid config provided to openFileDialog(); ";
+
+struct DialogMode {
+  const char* name;
+  int mode;
+  bool readContents;
+};
+
+const DialogMode kDialogModes[] = {
+    {"open_file", 0, false},           {"read_file", 0, true},
+    {"open_multiple_files", 1, false}, {"open_folder", 2, false},
+    {"save_file", 3, false},
+};
+
+}  // namespace
+
+bool ClientV8ExtensionHandler::CreateGameInstance(
+    const CefV8ValueList& arguments) {
+  if (!bridge::ArgumentsMatch(arguments, "o"))
+    return false;
+  CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
+  CefRefPtr<CefV8Value> settings = arguments[0];
+  static int itoken = 0;
+  gameCallbacks[itoken].reset(new JavascriptGameCallbacks(
+      context, settings->GetValue("onFailed"),
+      settings->GetValue("onReadyToStart"), settings->GetValue("onProgress"),
+      settings->GetValue("onPlaying"), settings->GetValue("onFinished"),
+      settings->GetValue("onCrashed")));
+
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create("add_game_instance");
+  CefRefPtr<CefListValue> list = message->GetArgumentList();
+  list->SetInt(0, itoken);
+  int index = 1;
+  for (const char* key : {"configuration", "installs", "version",
+                          "parsedLibraries", "gameCommandLine"}) {
+    list->SetValue(index++, ConvertV8ValueToValue(settings->GetValue(key)));
+  }
+  CefRefPtr<CefV8Value> interval = settings->GetValue("progressInterval");
+  list->SetInt(index++, interval ? interval->GetIntValue() : 0);
+  CefRefPtr<CefV8Value> reopen = settings->GetValue("reopenAfterClose");
+  list->SetBool(index++, reopen && reopen->GetBoolValue());
+  CefRefPtr<CefV8Value> type =
+      settings->HasValue("type") ? settings->GetValue("type") : nullptr;
+  list->SetBool(index++, type && type->GetStringValue() == "server");
+  bridge::SendToBrowser(context, message);
+  ++itoken;
+  return true;
+}
+
+bool ClientV8ExtensionHandler::OpenFileDialog(const CefV8ValueList& arguments,
+                                              CefString& exception) {
+  if (!bridge::ArgumentsMatch(arguments, "o"))
+    return false;
+  CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
+  CefRefPtr<CefV8Value> config = arguments[0];
+  auto refuse = [&exception](const std::string& what) {
+    exception = kDialogError + what;
+    return true;
+  };
+  auto present = [&config](const char* key) -> CefRefPtr<CefV8Value> {
+    return config->HasValue(key) ? config->GetValue(key) : nullptr;
+  };
+
+  int mode = 0;
+  bool readContents = false;
+  if (CefRefPtr<CefV8Value> value = present("mode")) {
+    const DialogMode* found = nullptr;
+    if (value->IsString()) {
+      const std::string name = value->GetStringValue().ToString();
+      for (const DialogMode& candidate : kDialogModes) {
+        if (name == candidate.name)
+          found = &candidate;
+      }
+    }
+    if (!found)
+      return refuse("Invalid mode.");
+    mode = found->mode;
+    readContents = found->readContents;
+  }
+  CefRefPtr<CefV8Value> onSuccess = present("onSuccess");
+  if (!onSuccess || !onSuccess->IsFunction())
+    return refuse("Missing or invalid onSuccess callback.");
+  CefRefPtr<CefV8Value> onCancelled = present("onCancelled");
+  if (onCancelled && !onCancelled->IsFunction())
+    return refuse("Invalid onCancelled callback.");
+  CefString title, path;
+  if (CefRefPtr<CefV8Value> value = present("title")) {
+    if (!value->IsString())
+      return refuse("Invalid title.");
+    title = value->GetStringValue();
+  }
+  if (CefRefPtr<CefV8Value> value = present("path")) {
+    if (!value->IsString())
+      return refuse("Invalid path.");
+    path = value->GetStringValue();
+  }
+  CefRefPtr<CefListValue> filters = CefListValue::Create();
+  if (CefRefPtr<CefV8Value> value = present("filters")) {
+    if (!value->IsArray())
+      return refuse("Invalid filters.");
+    const int length = value->GetArrayLength();
+    for (int i = 0; i < length; ++i) {
+      CefRefPtr<CefV8Value> filter = value->GetValue(i);
+      if (!filter || !filter->IsString())
+        return refuse("Invalid filters[" + std::to_string(i) + "].");
+      filters->SetString(i, filter->GetStringValue());
+    }
+  }
+  int selectedFilter = 0;
+  if (CefRefPtr<CefV8Value> value = present("selectedFilter")) {
+    if (!value->IsInt())
+      return refuse("Invalid selectedFilter.");
+    selectedFilter = value->GetIntValue();
+  }
+
+  // One dialog per browser: while one is pending, a second request would
+  // be answered to the first one's callbacks, so it is neither stored nor
+  // sent.
+  const int browserId = context->GetBrowser()->GetIdentifier();
+  if (fileDialogCallbacks.count(browserId))
+    return true;
+  fileDialogCallbacks[browserId] =
+      DialogCallbacks{context, onSuccess, onCancelled};
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create("open_file_dialog");
+  CefRefPtr<CefListValue> list = message->GetArgumentList();
+  list->SetInt(0, mode);
+  list->SetString(1, title);
+  list->SetString(2, path);
+  list->SetList(3, filters);
+  list->SetInt(4, selectedFilter);
+  list->SetBool(5, readContents);
+  bridge::SendToBrowser(context, message);
+  return true;
+}
+
+bool ClientV8ExtensionHandler::LogEvent(const CefV8ValueList& arguments) {
+  if (!bridge::ArgumentsMatch(arguments, "sonn"))
+    return false;
+  CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
+  static int token = 0;
+  auto function = [](CefRefPtr<CefV8Value> value) {
+    return value->IsNull() ? nullptr : value;
+  };
+  analyticsCallbacks[token] = AnalyticsCallbacks{
+      context, function(arguments[2]), function(arguments[3])};
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create("log_analytics_event");
+  CefRefPtr<CefListValue> list = message->GetArgumentList();
+  list->SetInt(0, token);
+  list->SetString(1, arguments[0]->GetStringValue());
+  list->SetValue(2, ConvertV8ValueToValue(arguments[1]));
+  bridge::SendToBrowser(CefV8Context::GetCurrentContext(), message);
+  ++token;
+  return true;
+}
+
+bool ClientV8ExtensionHandler::SearchPage(const CefV8ValueList& arguments,
+                                          CefString& exception) {
+  if (!bridge::ArgumentsMatch(arguments, "sbbb"))
+    return false;
+  if (arguments[0]->GetStringValue().empty()) {
+    exception = "Search string cannot be empty.";
+    return true;
+  }
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create("search_page");
+  bridge::AppendArguments(message->GetArgumentList(), 0, arguments, "sbbb");
+  bridge::SendToBrowser(CefV8Context::GetCurrentContext(), message);
+  return true;
+}
+
+bool ClientV8ExtensionHandler::ExtractFile(const CefV8ValueList& arguments) {
+  if (!bridge::ArgumentsMatch(arguments, "ssf"))
+    return false;
+  CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
+  static int token = 0;
+  extractCallbacks[token] = JavascriptCallback{context, arguments[2]};
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create("extract_file");
+  CefRefPtr<CefListValue> list = message->GetArgumentList();
+  list->SetInt(0, token);
+  bridge::AppendArguments(list, 1, arguments, "ssf");
+  bridge::SendToBrowser(context, message);
+  ++token;
+  return true;
+}

@@ -1,0 +1,227 @@
+// The reply handlers of ClientV8ExtensionHandler and the release of a
+// context's entries. Each handler takes its own references to the entry it
+// uses and, for a one-shot map, removes the entry before any script runs;
+// after calling into the page it touches no map entry.
+
+#include <string>
+#include <vector>
+
+#include "include/base/cef_logging.h"
+#include "shared/game/GameCallbacks.h"
+#include "shared/io/ValueConversion.h"
+#include "shared/ui/ClientV8ExtensionHandler.h"
+
+namespace {
+
+CefRefPtr<CefListValue> ArgumentsOf(CefRefPtr<CefProcessMessage> message) {
+  return message->GetArgumentList();
+}
+
+// Calls the callback with one converted value.
+void CallWithValue(const JavascriptCallback& callback,
+                   CefRefPtr<CefValue> value) {
+  CallJavascriptFunction(callback.context, callback.function, [value]() {
+    return CefV8ValueList{ConvertValueToV8Value(value)};
+  });
+}
+
+}  // namespace
+
+bool ClientV8ExtensionHandler::TakeEntry(CallbackMap& map,
+                                         int key,
+                                         JavascriptCallback* entry) {
+  auto it = map.find(key);
+  if (it == map.end())
+    return false;
+  *entry = it->second;
+  map.erase(it);
+  return true;
+}
+
+bool ClientV8ExtensionHandler::ExecuteGameCallback(
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefProcessMessage> message) {
+  if (message->GetName() != GameCallbacks::MESSAGE_NAME)
+    return false;
+  CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
+  auto it = gameCallbacks.find(arguments->GetInt(0));
+  if (it == gameCallbacks.end())
+    return true;
+  // RouteCallback keeps what it calls alive itself; the object may be
+  // destroyed during the call, so nothing of it is used afterwards.
+  it->second->RouteCallback(arguments->GetString(1).ToString(),
+                            arguments->GetList(2));
+  return true;
+}
+
+void ClientV8ExtensionHandler::ExecuteGameLogCallback(
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefProcessMessage> message) {
+  CHECK(message->GetName() == GameCallbacks::LOG_MESSAGE_NAME);
+  CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
+  auto it = logListeners.find(arguments->GetInt(0));
+  if (it == logListeners.end() || arguments->GetSize() < 2)
+    return;
+  const JavascriptCallback listener = it->second;
+  if (!listener.context->IsValid() || !listener.function->IsFunction())
+    return;
+  listener.context->Enter();
+  for (size_t i = 1; i < arguments->GetSize(); ++i) {
+    CefRefPtr<CefListValue> row = arguments->GetList(i);
+    CefV8ValueList values;
+    for (size_t column = 0; column < 6; ++column) {
+      values.push_back(
+          CefV8Value::CreateString(row ? row->GetString(column) : CefString()));
+    }
+    listener.function->ExecuteFunction(nullptr, values);
+  }
+  listener.context->Exit();
+}
+
+void ClientV8ExtensionHandler::ExecuteCrashListCallback(
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefProcessMessage> message) {
+  CHECK(message->GetName() == "pending_crash_list");
+  CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
+  JavascriptCallback callback;
+  if (TakeEntry(crashListCallbacks, arguments->GetInt(0), &callback))
+    CallWithValue(callback, arguments->GetValue(1));
+}
+
+void ClientV8ExtensionHandler::ExecuteReadPreferencesCallback(
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefProcessMessage> message) {
+  CHECK(message->GetName() == "read_preferences_callback");
+  CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
+  JavascriptCallback callback;
+  if (!TakeEntry(readPreferencesCallbacks, arguments->GetInt(0), &callback))
+    return;
+  const CefString error = arguments->GetString(1);
+  const CefString text = arguments->GetString(2);
+  CallJavascriptFunction(callback.context, callback.function, [&]() {
+    return CefV8ValueList{CefV8Value::CreateString(error),
+                          CefV8Value::CreateString(text)};
+  });
+}
+
+void ClientV8ExtensionHandler::ExecuteSystemInfoCallback(
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefProcessMessage> message) {
+  CHECK(message->GetName() == "system_info_callback");
+  CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
+  JavascriptCallback callback;
+  if (TakeEntry(systemInfoCallbacks, arguments->GetInt(0), &callback))
+    CallWithValue(callback, arguments->GetValue(1));
+}
+
+void ClientV8ExtensionHandler::ExecuteDialogCallback(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefProcessMessage> message) {
+  CHECK(message->GetName() == "open_file_dialog_callback");
+  auto it = fileDialogCallbacks.find(browser->GetIdentifier());
+  if (it == fileDialogCallbacks.end())
+    return;
+  const DialogCallbacks callbacks = it->second;
+  fileDialogCallbacks.erase(it);
+  CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
+  const int selectedFilter = arguments->GetInt(0);
+  if (arguments->GetBool(1)) {
+    const CefString path = arguments->GetString(2);
+    // A zero-byte file has no binary value: its Base64 text is "".
+    CefRefPtr<CefValue> contents = arguments->GetType(3) == VTYPE_BINARY
+                                       ? arguments->GetValue(3)
+                                       : nullptr;
+    CallJavascriptFunction(callbacks.context, callbacks.onSuccess, [&]() {
+      return CefV8ValueList{CefV8Value::CreateString(path),
+                            contents ? ConvertValueToV8Value(contents)
+                                     : CefV8Value::CreateString(""),
+                            CefV8Value::CreateInt(selectedFilter)};
+    });
+    return;
+  }
+  CefRefPtr<CefListValue> paths = arguments->GetList(2);
+  const size_t count = paths ? paths->GetSize() : 0;
+  if (count == 0) {
+    CallJavascriptFunction(callbacks.context, callbacks.onCancelled, nullptr);
+    return;
+  }
+  CallJavascriptFunction(callbacks.context, callbacks.onSuccess, [&]() {
+    CefRefPtr<CefV8Value> array =
+        CefV8Value::CreateArray(static_cast<int>(count));
+    for (size_t i = 0; i < count; ++i) {
+      array->SetValue(static_cast<int>(i),
+                      CefV8Value::CreateString(paths->GetString(i)));
+    }
+    return CefV8ValueList{array, CefV8Value::CreateInt(selectedFilter)};
+  });
+}
+
+void ClientV8ExtensionHandler::ExecuteAnalyticsCallback(
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefProcessMessage> message) {
+  CHECK(message->GetName() == "analytics_callback");
+  CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
+  auto it = analyticsCallbacks.find(arguments->GetInt(0));
+  if (it == analyticsCallbacks.end())
+    return;
+  const AnalyticsCallbacks callbacks = it->second;
+  analyticsCallbacks.erase(it);
+  CallJavascriptFunction(
+      callbacks.context,
+      arguments->GetBool(1) ? callbacks.success : callbacks.fail, nullptr);
+}
+
+void ClientV8ExtensionHandler::ExecuteExtractCallback(
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefProcessMessage> message) {
+  CHECK(message->GetName() == "extract_file_callback");
+  CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
+  JavascriptCallback callback;
+  if (!TakeEntry(extractCallbacks, arguments->GetInt(0), &callback))
+    return;
+  if (arguments->GetBool(1)) {
+    CallJavascriptFunction(callback.context, callback.function, []() {
+      return CefV8ValueList{CefV8Value::CreateNull()};
+    });
+    return;
+  }
+  CallWithValue(callback, arguments->GetValue(2));
+}
+
+void ClientV8ExtensionHandler::ExecuteFileInfoCallback(
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefProcessMessage> message) {
+  CHECK(message->GetName() == "file_info_callback");
+  CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
+  JavascriptCallback callback;
+  if (TakeEntry(fileInfoCallbacks, arguments->GetInt(0), &callback))
+    CallWithValue(callback, arguments->GetValue(1));
+}
+
+void ClientV8ExtensionHandler::OnContextReleased(
+    CefRefPtr<CefBrowser> /*browser*/,
+    CefRefPtr<CefFrame> /*frame*/,
+    CefRefPtr<CefV8Context> context) {
+  auto dropFrom = [&context](auto& map) {
+    for (auto it = map.begin(); it != map.end();) {
+      auto next = std::next(it);
+      if (context->IsSame(it->second.context))
+        map.erase(it);
+      it = next;
+    }
+  };
+  dropFrom(fileDialogCallbacks);
+  dropFrom(crashListCallbacks);
+  for (auto it = gameCallbacks.begin(); it != gameCallbacks.end();) {
+    auto next = std::next(it);
+    if (!it->second->RemoveContext(context))
+      gameCallbacks.erase(it);
+    it = next;
+  }
+  dropFrom(logListeners);
+  dropFrom(readPreferencesCallbacks);
+  dropFrom(systemInfoCallbacks);
+  dropFrom(analyticsCallbacks);
+  dropFrom(extractCallbacks);
+  dropFrom(fileInfoCallbacks);
+}

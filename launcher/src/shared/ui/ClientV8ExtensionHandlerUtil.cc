@@ -1,0 +1,80 @@
+#include "shared/ui/ClientV8ExtensionHandlerUtil.h"
+
+#include <cstring>
+#include <string>
+
+namespace bridge {
+
+namespace {
+
+const char kLauncherOrigin[] = "orvanti://launcher/";
+
+bool Passes(CefRefPtr<CefV8Value> value, char letter) {
+  switch (letter) {
+    case 's':
+      return value->IsString();
+    case 'i':
+      return value->IsInt();
+    case 'b':
+      return value->IsBool();
+    case 'o':
+      return value->IsObject();
+    case 'f':
+      return value->IsFunction();
+    case 'n':
+      return value->IsFunction() || value->IsNull();
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool IsLauncherDocument(CefRefPtr<CefV8Context> context) {
+  CefRefPtr<CefFrame> frame = context ? context->GetFrame() : nullptr;
+  if (!frame)
+    return false;
+  const std::string url = frame->GetURL().ToString();
+  return url.compare(0, std::strlen(kLauncherOrigin), kLauncherOrigin) == 0;
+}
+
+bool ArgumentsMatch(const CefV8ValueList& arguments, const char* pattern) {
+  if (arguments.size() != std::strlen(pattern))
+    return false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (!arguments[i] || !Passes(arguments[i], pattern[i]))
+      return false;
+  }
+  return true;
+}
+
+void AppendArguments(CefRefPtr<CefListValue> list,
+                     size_t index,
+                     const CefV8ValueList& arguments,
+                     const char* pattern,
+                     size_t count) {
+  for (size_t i = 0; i < arguments.size() && i < count; ++i) {
+    switch (pattern[i]) {
+      case 's':
+        list->SetString(index++, arguments[i]->GetStringValue());
+        break;
+      case 'i':
+        list->SetInt(index++, arguments[i]->GetIntValue());
+        break;
+      case 'b':
+        list->SetBool(index++, arguments[i]->GetBoolValue());
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SendToBrowser(CefRefPtr<CefV8Context> context,
+                   CefRefPtr<CefProcessMessage> message) {
+  CefRefPtr<CefBrowser> browser = context ? context->GetBrowser() : nullptr;
+  if (browser)
+    browser->SendProcessMessage(PID_BROWSER, message);
+}
+
+}  // namespace bridge

@@ -1,0 +1,192 @@
+// Contexts: the state shared by a document's CefV8Context objects, the live
+// contexts by engine context, and the stack of current contexts.
+
+#include <map>
+#include <vector>
+
+#include "include/base/cef_logging.h"
+#include "src/v8_impl.h"
+
+namespace cef_internal {
+
+namespace {
+
+// Both RT only.
+std::map<JSCContext*, std::shared_ptr<V8ContextState>>& LiveStates() {
+  static auto* states =
+      new std::map<JSCContext*, std::shared_ptr<V8ContextState>>();
+  return *states;
+}
+
+std::vector<std::shared_ptr<V8ContextState>>& CurrentStack() {
+  static auto* stack = new std::vector<std::shared_ptr<V8ContextState>>();
+  return *stack;
+}
+
+// Evaluates a helper's source in `context`; null (and an error logged) when
+// it fails.
+JSCValue* MakeHelper(JSCContext* context, const char* source) {
+  JSCException* outer = TakeException(context);
+  JSCValue* helper = jsc_context_evaluate(context, source, -1);
+  if (JSCException* failed = TakeException(context)) {
+    LOG(ERROR) << "A context helper failed: "
+               << jsc_exception_get_message(failed);
+    g_object_unref(failed);
+    g_clear_object(&helper);
+  }
+  if (outer) {
+    jsc_context_throw_exception(context, outer);
+    g_object_unref(outer);
+  }
+  return helper;
+}
+
+// The helpers take the engine's own functions before any page script can
+// replace them.
+const char kIsDateSource[] =
+    "(function(getTime) {"
+    "  return function(v) { try { getTime(v); return true; }"
+    "                       catch (e) { return false; } };"
+    "})(Function.prototype.call.bind(Date.prototype.getTime))";
+const char kApplySource[] =
+    "(function(apply) {"
+    "  return function(f, t, a) { return apply(f, t, a); };"
+    "})(Reflect.apply)";
+
+class CefV8ContextImpl : public CefV8Context {
+ public:
+  explicit CefV8ContextImpl(std::shared_ptr<V8ContextState> state)
+      : state_(std::move(state)) {}
+
+  const std::shared_ptr<V8ContextState>& state() const { return state_; }
+
+  // CefV8Context methods:
+  bool IsValid() override { return state_->valid; }
+  CefRefPtr<CefBrowser> GetBrowser() override {
+    return state_->valid ? state_->browser : nullptr;
+  }
+  CefRefPtr<CefFrame> GetFrame() override {
+    return state_->valid ? state_->frame : nullptr;
+  }
+  CefRefPtr<CefV8Value> GetGlobal() override {
+    if (!state_->valid)
+      return nullptr;
+    JSCValue* global = jsc_context_get_global_object(state_->context);
+    CefRefPtr<CefV8Value> value = WrapJSCValue(global, state_);
+    g_object_unref(global);
+    return value;
+  }
+  bool Enter() override {
+    CurrentStack().push_back(state_);
+    return true;
+  }
+  bool Exit() override {
+    auto& stack = CurrentStack();
+    if (stack.empty() || stack.back() != state_)
+      return false;
+    stack.pop_back();
+    return true;
+  }
+  bool IsSame(CefRefPtr<CefV8Context> that) override {
+    std::shared_ptr<V8ContextState> other = StateOf(that);
+    return other && other == state_;
+  }
+
+ private:
+  const std::shared_ptr<V8ContextState> state_;
+  IMPLEMENT_REFCOUNTING(CefV8ContextImpl);
+};
+
+}  // namespace
+
+V8ContextState::V8ContextState(JSCContext* context_arg,
+                               CefRefPtr<CefBrowser> browser_arg,
+                               CefRefPtr<CefFrame> frame_arg)
+    : context(JSC_CONTEXT(g_object_ref(context_arg))),
+      browser(browser_arg),
+      frame(frame_arg) {
+  is_date = MakeHelper(context, kIsDateSource);
+  apply = MakeHelper(context, kApplySource);
+}
+
+V8ContextState::~V8ContextState() {
+  g_clear_object(&is_date);
+  g_clear_object(&apply);
+  g_object_unref(context);
+}
+
+std::shared_ptr<V8ContextState> CreateV8ContextState(
+    JSCContext* context,
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame) {
+  auto state = std::make_shared<V8ContextState>(context, browser, frame);
+  auto& live = LiveStates();
+  auto old = live.find(context);
+  if (old != live.end())
+    old->second->valid = false;
+  live[context] = state;
+  return state;
+}
+
+std::shared_ptr<V8ContextState> FindV8ContextState(JSCContext* context) {
+  auto& live = LiveStates();
+  auto it = live.find(context);
+  return it == live.end() ? nullptr : it->second;
+}
+
+void InvalidateV8ContextState(const std::shared_ptr<V8ContextState>& state) {
+  if (!state)
+    return;
+  state->valid = false;
+  auto& live = LiveStates();
+  auto it = live.find(state->context);
+  if (it != live.end() && it->second == state)
+    live.erase(it);
+}
+
+CefRefPtr<CefV8Context> WrapV8Context(std::shared_ptr<V8ContextState> state) {
+  if (!state)
+    return nullptr;
+  return new CefV8ContextImpl(std::move(state));
+}
+
+std::shared_ptr<V8ContextState> StateOf(CefRefPtr<CefV8Context> context) {
+  if (!context)
+    return nullptr;
+  return static_cast<CefV8ContextImpl*>(context.get())->state();
+}
+
+ScopedCurrentContext::ScopedCurrentContext(
+    std::shared_ptr<V8ContextState> state) {
+  CurrentStack().push_back(std::move(state));
+}
+
+ScopedCurrentContext::~ScopedCurrentContext() {
+  CurrentStack().pop_back();
+}
+
+std::shared_ptr<V8ContextState> CurrentV8ContextState() {
+  auto& stack = CurrentStack();
+  return stack.empty() ? nullptr : stack.back();
+}
+
+JSCException* TakeException(JSCContext* context) {
+  JSCException* exception = jsc_context_get_exception(context);
+  if (!exception)
+    return nullptr;
+  g_object_ref(exception);
+  jsc_context_clear_exception(context);
+  return exception;
+}
+
+}  // namespace cef_internal
+
+// static
+CefRefPtr<CefV8Context> CefV8Context::GetCurrentContext() {
+  return cef_internal::WrapV8Context(cef_internal::CurrentV8ContextState());
+}
+
+// static
+bool CefV8Context::InContext() {
+  return cef_internal::CurrentV8ContextState() != nullptr;
+}

@@ -1,0 +1,126 @@
+// The bytes process messages travel as: every value type survives, and
+// damaged bytes are refused rather than read past their end.
+
+#include "src/process_message_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "include/cef_parser.h"
+
+namespace {
+
+using cef_internal::DecodeProcessMessage;
+using cef_internal::EncodeProcessMessage;
+
+CefRefPtr<CefListValue> EveryType() {
+  CefRefPtr<CefListValue> list = CefListValue::Create();
+  list->SetNull(0);
+  list->SetBool(1, true);
+  list->SetInt(2, -2147483647 - 1);
+  list->SetDouble(3, -0.0);
+  list->SetString(4, std::string("a\0\xc3\xa9", 4));
+  const unsigned char bytes[] = {0, 1, 255};
+  list->SetBinary(5, CefBinaryValue::Create(bytes, sizeof(bytes)));
+  CefRefPtr<CefDictionaryValue> dictionary = CefDictionaryValue::Create();
+  dictionary->SetString("with.dot", "x");
+  CefRefPtr<CefListValue> inner = CefListValue::Create();
+  inner->SetDouble(0, 4294967295.0);
+  dictionary->SetList("list", inner);
+  list->SetDictionary(6, dictionary);
+  list->SetList(7, CefListValue::Create());
+  return list;
+}
+
+TEST(ProcessMessageCodec, EveryValueTypeSurvives) {
+  CefRefPtr<CefListValue> sent = EveryType();
+  const std::string bytes =
+      EncodeProcessMessage("name", "orvanti://launcher/x.html", sent);
+  std::string name, url;
+  CefRefPtr<CefListValue> received;
+  ASSERT_TRUE(
+      DecodeProcessMessage(bytes.data(), bytes.size(), &name, &url, &received));
+  EXPECT_EQ("name", name);
+  EXPECT_EQ("orvanti://launcher/x.html", url);
+  ASSERT_EQ(sent->GetSize(), received->GetSize());
+  for (size_t i = 0; i < sent->GetSize(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sent->GetType(i), received->GetType(i));
+  }
+  EXPECT_TRUE(received->IsEqual(sent));
+  EXPECT_TRUE(std::signbit(received->GetDouble(3)));
+  EXPECT_EQ(4u, received->GetString(4).ToString().size());
+  EXPECT_FALSE(received->IsReadOnly());
+}
+
+TEST(ProcessMessageCodec, AnEmptyListAndNoListAreTheSame) {
+  for (CefRefPtr<CefListValue> list :
+       {CefRefPtr<CefListValue>(), CefListValue::Create()}) {
+    const std::string bytes = EncodeProcessMessage("", "", list);
+    std::string name = "x", url = "y";
+    CefRefPtr<CefListValue> received;
+    ASSERT_TRUE(DecodeProcessMessage(bytes.data(), bytes.size(), &name, &url,
+                                     &received));
+    EXPECT_EQ("", name);
+    EXPECT_EQ(0u, received->GetSize());
+  }
+}
+
+TEST(ProcessMessageCodec, DamagedBytesAreRefused) {
+  const std::string good = EncodeProcessMessage("name", "", EveryType());
+  std::string name, url;
+  CefRefPtr<CefListValue> received;
+  for (size_t cut = 0; cut < good.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    EXPECT_FALSE(
+        DecodeProcessMessage(good.data(), cut, &name, &url, &received));
+  }
+  const std::string trailing = good + "x";
+  EXPECT_FALSE(DecodeProcessMessage(trailing.data(), trailing.size(), &name,
+                                    &url, &received));
+  std::string unknown_format = good;
+  unknown_format[0] = 9;
+  EXPECT_FALSE(DecodeProcessMessage(
+      unknown_format.data(), unknown_format.size(), &name, &url, &received));
+  // One null element whose type byte is changed to an unknown type.
+  std::string one_null = EncodeProcessMessage("", "", [] {
+    CefRefPtr<CefListValue> list = CefListValue::Create();
+    list->SetNull(0);
+    return list;
+  }());
+  one_null.back() = 42;
+  EXPECT_FALSE(DecodeProcessMessage(one_null.data(), one_null.size(), &name,
+                                    &url, &received));
+  // A count far beyond the bytes that follow.
+  std::string huge_count = EncodeProcessMessage("", "", nullptr);
+  huge_count.replace(huge_count.size() - 4, 4, "\xff\xff\xff\x7f");
+  EXPECT_FALSE(DecodeProcessMessage(huge_count.data(), huge_count.size(), &name,
+                                    &url, &received));
+  EXPECT_FALSE(received);
+}
+
+TEST(ProcessMessageCodec, NestingIsBounded) {
+  auto nested = [](int depth) {
+    CefRefPtr<CefListValue> list = CefListValue::Create();
+    for (int i = 0; i < depth; ++i) {
+      CefRefPtr<CefListValue> outer = CefListValue::Create();
+      outer->SetList(0, list);
+      list = outer;
+    }
+    return list;
+  };
+  std::string name, url;
+  CefRefPtr<CefListValue> received;
+  const std::string fits =
+      EncodeProcessMessage("", "", nested(cef_internal::kMaxMessageDepth - 1));
+  EXPECT_TRUE(
+      DecodeProcessMessage(fits.data(), fits.size(), &name, &url, &received));
+  const std::string deep =
+      EncodeProcessMessage("", "", nested(cef_internal::kMaxMessageDepth + 1));
+  EXPECT_FALSE(
+      DecodeProcessMessage(deep.data(), deep.size(), &name, &url, &received));
+}
+
+}  // namespace
