@@ -26,6 +26,11 @@ struct LauncherRun {
   std::function<void()> drive;
   // Runs in the child after RunLauncher returned its result.
   std::function<void(int result)> after;
+  // The child runs without DISPLAY and WAYLAND_DISPLAY, as from a terminal
+  // with no desktop.
+  bool withoutDisplay = false;
+  // When not empty, the child's standard error goes to this file.
+  std::string stderrFile;
   int timeoutSeconds = 60;
 };
 
