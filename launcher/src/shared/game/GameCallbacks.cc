@@ -22,14 +22,6 @@ const char GameCallbacks::ON_CRASHED[] = "crashed";
 const char GameCallbacks::LOG_MESSAGE_NAME[] = "game_instance_log";
 const size_t GameCallbacks::MAX_PENDING_LOG_BYTES = 4 * 1024 * 1024;
 
-namespace {
-
-// Every repeat of the game heartbeat.
-const boost::posix_time::time_duration HEARTBEAT_INTERVAL =
-    boost::posix_time::seconds(600);
-
-}  // namespace
-
 GameCallbacks::GameCallbacks(int instanceId,
                              CefRefPtr<CefBrowser> browser,
                              bool reopenAfterClose)
@@ -347,7 +339,7 @@ bool GameCallbacks::StartGame(std::shared_ptr<Analytics> analytics) {
   // sends nothing.
   if (analytics && analytics->enabled) {
     stopHeartbeat = analytics->RepeatEvent(
-        *AnalyticsEvents::game_heartbeat, HEARTBEAT_INTERVAL,
+        *AnalyticsEvents::game_heartbeat, analytics->gameHeartbeatInterval,
         [weak]() -> CefRefPtr<CefDictionaryValue> {
           // A tick under way when the game ended finds no instance.
           if (std::shared_ptr<GameCallbacks> callbacks = weak.lock())

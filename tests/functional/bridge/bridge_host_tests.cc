@@ -1,0 +1,85 @@
+// The bridge end to end: a launcher page in the window that RunLauncher
+// opens, talking through the real renderer side to the real client handler.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "include/cef_parser.h"
+#include "include/test/cef_test_browser.h"
+#include "launcher_run.h"
+
+namespace {
+
+using launcher_test::LauncherRun;
+
+constexpr int kTimeoutMs = 10000;
+
+std::string Evaluate(CefRefPtr<CefBrowser> browser, const std::string& script) {
+  std::string result, error;
+  EXPECT_TRUE(
+      cef_test::RunJavaScript(browser, script, &result, kTimeoutMs, &error))
+      << error;
+  return result;
+}
+
+bool WaitForScript(CefRefPtr<CefBrowser> browser,
+                   const std::string& script,
+                   const std::string& expected) {
+  std::string last;
+  const bool met = cef_test::WaitUntil(
+      [&]() {
+        cef_test::RunJavaScript(browser, script, &last, kTimeoutMs, nullptr);
+        return last == expected;
+      },
+      kTimeoutMs);
+  EXPECT_TRUE(met) << script << " gave " << last;
+  return met;
+}
+
+TEST(BridgeHostTest, ALauncherPageReachesTheClientHandlerAndBack) {
+  LauncherRun run;
+  run.workDir = launcher_test::MakeTempDir();
+  run.javaExecutable = "/opt/java/bin/java";
+  const std::string preferences = run.workDir + "/launcher_profiles.json";
+  run.drive = [&]() {
+    CefRefPtr<CefBrowser> window = cef_test::ListWindows().front().browser;
+    ASSERT_TRUE(cef_test::WaitUntil(
+        [&]() {
+          return Evaluate(window, "typeof ZOZevazuze + typeof record") ==
+                 "\"objectfunction\"";
+        },
+        kTimeoutMs));
+    // Written by the host, then read back through it.
+    Evaluate(window, "ZOZevazuze.writePreferences('{\"profiles\":{}}')");
+    ASSERT_TRUE(cef_test::WaitUntil(
+        [&]() {
+          std::ifstream in(preferences);
+          return std::string(std::istreambuf_iterator<char>(in),
+                             std::istreambuf_iterator<char>()) ==
+                 "{\"profiles\":{}}";
+        },
+        kTimeoutMs));
+    Evaluate(window,
+             "ZOZevazuze.readPreferences(record('preferences'));"
+             "ZOZevazuze.getSystemInfo(function(info) {"
+             "  calls.push(['java', info.os.javaExecutable]);"
+             "  calls.push(['frozen', (function() { 'use strict';"
+             "    try { info.os = 1; return 'no'; }"
+             "    catch (e) { return e.name; } })()]);"
+             "});");
+    WaitForScript(window, "calls.length", "3");
+    EXPECT_EQ(
+        "\"[[\\\"preferences\\\",\\\"\\\",\\\"{\\\\\\\"profiles\\\\\\\":{}}"
+        "\\\"],"
+        "[\\\"java\\\",\\\"/opt/java/bin/java\\\"],"
+        "[\\\"frozen\\\",\\\"TypeError\\\"]]\"",
+        Evaluate(window, "recorded()"));
+    cef_test::CloseWindowAsUser(window);
+  };
+  launcher_test::RunLauncherInChild(run);
+}
+
+}  // namespace
