@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "shared/ui/OrvantiScheme.h"
+
 namespace bridge {
 
 namespace {
-
-const char kLauncherOrigin[] = "orvanti://launcher/";
 
 bool Passes(CefRefPtr<CefV8Value> value, char letter) {
   switch (letter) {
@@ -35,7 +35,8 @@ bool IsLauncherDocument(CefRefPtr<CefV8Context> context) {
   if (!frame)
     return false;
   const std::string url = frame->GetURL().ToString();
-  return url.compare(0, std::strlen(kLauncherOrigin), kLauncherOrigin) == 0;
+  return url.compare(0, std::strlen(kLauncherDocumentPrefix),
+                     kLauncherDocumentPrefix) == 0;
 }
 
 bool ArgumentsMatch(const CefV8ValueList& arguments, const char* pattern) {
