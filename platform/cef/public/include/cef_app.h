@@ -1,8 +1,8 @@
 // The application object and process start-up: CefExecuteProcess,
 // CefInitialize, the message loop and CefShutdown.
 //
-// On this platform the browser process is the GTK program; web pages run in
-// the browser engine's own web processes. UI is the thread that calls
+// Stand-in: the browser process is the GTK program; web pages run in the
+// browser engine's own web processes. UI is the thread that calls
 // CefInitialize and CefRunMessageLoop (the GLib default main context).
 
 #ifndef CEF_INCLUDE_CEF_APP_H_
