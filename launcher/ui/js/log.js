@@ -17,13 +17,15 @@
   function addLine(time, source, level, thread, message, logger) {
     var row = table.insertRow(-1);
     row.className = level;
-    [new Date(Number(time)).toLocaleTimeString(), source, level, thread,
+    [new Date(Number(time)).toLocaleTimeString([], {hour12: false}), source,
+     level, thread,
      logger, message].forEach(function (text) {
       row.insertCell(-1).textContent = text;  // text, never markup
     });
     count += 1;
     document.body.setAttribute('data-rows', String(count));
     status.textContent = count + (count === 1 ? ' row' : ' rows');
+    document.title = 'Tessaline Log - ' + status.textContent;
     row.scrollIntoView(false);
   }
 

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,23 +40,32 @@ std::string Quoted(const std::string& text) {
 }
 
 // A launcher run against the fixtures' content server, the launcher's
-// server settings pointed at it (the child inherits them).
+// server settings pointed at it. The server runs in the launcher's child
+// process, started by the drive: a child forked while server threads ran
+// could inherit a lock that one of them held.
 class GameRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server.Start());
-    tessaline_fixtures::PointSettingsAt(server.BaseUrl());
     root = fs::canonical(MakeTempDir());
     run.workDir = (root / "work").string();
     fs::create_directories(run.workDir);
-    versionText = tessaline_fixtures::VersionJson(server.BaseUrl());
-    version = CefParseJSON(versionText, JSON_PARSER_RFC);
-    ASSERT_TRUE(version && version->GetType() == VTYPE_DICTIONARY);
   }
   void TearDown() override {
-    server.Stop();
     boost::system::error_code ignored;
     fs::remove_all(root, ignored);
+  }
+
+  // In the child, first thing in the drive: serves the fixtures and reads
+  // the version described on that server.
+  bool StartServer() {
+    server.reset(
+        new tessaline_test::ContentServer(tessaline_fixtures::kServerRoot));
+    if (!server->Start())
+      return false;
+    tessaline_fixtures::PointSettingsAt(server->BaseUrl());
+    versionText = tessaline_fixtures::VersionJson(server->BaseUrl());
+    version = CefParseJSON(versionText, JSON_PARSER_RFC);
+    return version && version->GetType() == VTYPE_DICTIONARY;
   }
 
   // The arguments of "add_game_instance" for renderer instance `id` with
@@ -81,7 +91,7 @@ class GameRoadTest : public ::testing::Test {
     return Json(list);
   }
 
-  tessaline_test::ContentServer server{tessaline_fixtures::kServerRoot};
+  std::unique_ptr<tessaline_test::ContentServer> server;
   fs::path root;
   LauncherRun run;
   std::string versionText;
@@ -136,6 +146,7 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text) {
 // every game row in the log window, finished; the version is installed.
 TEST_F(GameRoadTest, AVersionIsPreparedFetchedPlayedAndFinishes) {
   run.drive = [&]() {
+    ASSERT_TRUE(StartServer());
     CefRefPtr<CefBrowser> launcher = FindLauncherWindow();
     ASSERT_TRUE(launcher);
     WaitForDocument(launcher);
@@ -226,6 +237,7 @@ TEST_F(GameRoadTest, AVersionIsPreparedFetchedPlayedAndFinishes) {
 TEST_F(GameRoadTest, ACrashWithoutItsWindowWaitsForTheNextLauncherWindow) {
   const fs::path report = root / "crash-reports" / "crash.txt";
   run.drive = [&]() {
+    ASSERT_TRUE(StartServer());
     CefRefPtr<CefBrowser> launcher = FindLauncherWindow();
     ASSERT_TRUE(launcher);
     WaitForDocument(launcher);
@@ -287,6 +299,7 @@ TEST_F(GameRoadTest, ACrashWithoutItsWindowWaitsForTheNextLauncherWindow) {
 // order, no instance and no token; the next good description gets token 0.
 TEST_F(GameRoadTest, ABrokenLibraryListFailsOnceWithEveryError) {
   run.drive = [&]() {
+    ASSERT_TRUE(StartServer());
     CefRefPtr<CefBrowser> launcher = FindLauncherWindow();
     ASSERT_TRUE(launcher);
     WaitForDocument(launcher);

@@ -42,6 +42,8 @@ int RunChild(const LauncherRun& run) {
     }
     close(fd);
   }
+  if (run.before)
+    run.before();
   // The driver is posted as soon as CEF accepts UI tasks; it first waits
   // for the launcher window, which OnContextInitialized opens.
   std::atomic<bool> stop{false};

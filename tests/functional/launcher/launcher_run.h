@@ -17,6 +17,9 @@ struct LauncherRun {
   std::string lockDir;
   // The child's current directory during the run, when not empty.
   std::string currentDir;
+  // Runs in the child before RunLauncher, when not empty: a place for what
+  // the launcher must find at its start (a server, settings, files).
+  std::function<void()> before;
   // Runs once on the UI thread after the launcher window exists. It may
   // iterate the loop (the test controls' waits) and should end with the
   // launcher quitting, or the run times out.
