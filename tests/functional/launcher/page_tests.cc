@@ -58,8 +58,25 @@ class PageTest : public ::testing::Test {
     run.before = [this]() { StartServer(); };
   }
   void TearDown() override {
+    // A game still waiting on a gate (its test failed first) reads an end
+    // of file and ends, rather than outliving the test.
+    for (const std::string& gate : gates) {
+      const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0)
+        close(fd);
+    }
     boost::system::error_code ignored;
     fs::remove_all(root, ignored);
+  }
+
+  // A FIFO from which the game reads its last arguments (--control): it
+  // waits there until the test writes them.
+  std::string MakeGate() {
+    const std::string gate =
+        (root / ("gate" + std::to_string(gates.size()))).string();
+    EXPECT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    gates.push_back(gate);
+    return gate;
   }
 
   // Child: serves the fixtures, the list of versions and the version's
@@ -107,6 +124,7 @@ class PageTest : public ::testing::Test {
   std::string preferences = Preferences("");
   std::function<void(CefRefPtr<CefDictionaryValue>)> editVersion;
   std::string analyticsPath;
+  std::vector<std::string> gates;
 };
 
 // The launcher page's state, as its body names it.
@@ -164,8 +182,7 @@ const char kHistory[] =
 // there as the game prints them. The game waits on a FIFO after its first
 // rows, so that it is still running when the log window registers.
 TEST_F(PageTest, TheLauncherPagePlaysTheOfferedVersionToItsEnd) {
-  const std::string gate = (root / "gate").string();
-  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+  const std::string gate = MakeGate();
   preferences = Preferences(
       "\"autoPlay\": true, \"openLogWindow\": true, \"gameArguments\": "
       "[\"--say\", \"hello from the page\", \"--control\", " +
@@ -229,6 +246,50 @@ TEST_F(PageTest, TheLauncherPagePlaysTheOfferedVersionToItsEnd) {
     EXPECT_NE(stored.find("\"version\": \"fixture-1.0\""), std::string::npos)
         << stored;
     EXPECT_NE(stored.find("\"autoPlay\": true"), std::string::npos) << stored;
+    CloseEveryWindow();
+  };
+  run.after = [](int result) { EXPECT_EQ(result, 0); };
+  RunLauncherInChild(run);
+}
+
+// A chatty game: every row reaches the log window, which keeps the newest
+// 5000 in its table and counts them all.
+TEST_F(PageTest, TheLogWindowKeepsUpWithAChattyGame) {
+  const std::string gate = MakeGate();
+  preferences = Preferences(
+      "\"autoPlay\": true, \"openLogWindow\": true, \"gameArguments\": "
+      "[\"--control\", " +
+      Quoted(gate) + "]");
+  run.drive = [&]() {
+    CefRefPtr<CefBrowser> launcher = FindLauncherWindow();
+    ASSERT_TRUE(launcher);
+    ASSERT_TRUE(WaitForState(launcher, "playing")) << StateOf(launcher);
+    ASSERT_TRUE(cef_test::WaitUntil([]() { return !!LogWindow(); }, kWaitMs));
+    CefRefPtr<CefBrowser> log = LogWindow();
+    ASSERT_TRUE(
+        WaitForValue(log,
+                     "document.getElementById('lines').innerText.indexOf("
+                     "'Fixture game starting') >= 0",
+                     "true"));
+    const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0) << "the game is not waiting on the gate";
+    const std::string more = "--lines\n20000\n";
+    EXPECT_EQ(write(fd, more.data(), more.size()),
+              static_cast<ssize_t>(more.size()));
+    close(fd);
+    ASSERT_TRUE(WaitForState(launcher, "finished")) << StateOf(launcher);
+    // The two banner rows, 20000 filler rows, and the launcher's rows about
+    // the download, the start and the end come before or after them.
+    EXPECT_TRUE(
+        WaitForValue(log,
+                     "document.getElementById('lines').innerText.indexOf("
+                     "'filler line 20000') >= 0",
+                     "true"));
+    EXPECT_EQ(EvaluateIn(log, "document.getElementById('lines').rows.length"),
+              "5000");
+    const std::string counted =
+        EvaluateIn(log, "Number(document.body.getAttribute('data-rows'))");
+    EXPECT_GE(std::stoi(counted), 20002) << counted;
     CloseEveryWindow();
   };
   run.after = [](int result) { EXPECT_EQ(result, 0); };

@@ -215,29 +215,40 @@ void GameCallbacks::ClearHeldBack() {
 }
 
 void GameCallbacks::Log(LogEntry entry) {
-  if (LOG_IS_ON(INFO))
-    LOG(INFO) << entry.ToString();
+  std::vector<LogEntry> entries;
+  entries.push_back(std::move(entry));
+  LogRows(std::move(entries));
+}
+
+void GameCallbacks::LogRows(std::vector<LogEntry> entries) {
+  if (entries.empty())
+    return;
+  if (LOG_IS_ON(INFO)) {
+    // One statement, a line per entry: one write to the launcher log for a
+    // whole chunk of game output.
+    std::string text;
+    for (size_t i = 0; i < entries.size(); ++i)
+      text += (i > 0 ? "\n" : "") + entries[i].ToString();
+    LOG(INFO) << text;
+  }
 
   // Sent under the lock, so rows reach the window in call order.
   boost::lock_guard<boost::mutex> hold(logMutex);
   if (logListener) {
-    std::vector<LogEntry> row;
-    row.push_back(std::move(entry));
-    SendLogRows(logListener, row);
+    SendLogRows(logListener, entries);
     return;
   }
-  if (startTime.is_not_a_date_time()) {
+  if (!startTime.is_not_a_date_time()) {
+    const boost::posix_time::ptime now =
+        boost::posix_time::second_clock::universal_time();
+    if (now - startTime >= LOG_TIMEOUT) {
+      // Nobody opened a log window in the first minute of play.
+      ClearHeldBack();
+      return;
+    }
+  }
+  for (LogEntry& entry : entries)
     HoldBack(std::move(entry));
-    return;
-  }
-  const boost::posix_time::ptime now =
-      boost::posix_time::second_clock::universal_time();
-  if (now - startTime >= LOG_TIMEOUT) {
-    // Nobody opened a log window in the first minute of play.
-    ClearHeldBack();
-    return;
-  }
-  HoldBack(std::move(entry));
 }
 
 void GameCallbacks::SetLogListener(CefRefPtr<CefBrowser> listener) {
