@@ -35,16 +35,6 @@ namespace {
 constexpr char kVersionPath[] =
     "/Tessaline.Download/versions/fixture-1.0/fixture-1.0.json";
 
-std::string Json(CefRefPtr<CefValue> value) {
-  return CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString();
-}
-
-std::string Quoted(const std::string& text) {
-  CefRefPtr<CefValue> value = CefValue::Create();
-  value->SetString(text);
-  return Json(value);
-}
-
 // A launcher run whose pages find the fixture version on a content server
 // that the child starts before the launcher (the page asks for the list of
 // versions as soon as it loads). The server's base URL is every server
@@ -79,6 +69,18 @@ class PageTest : public ::testing::Test {
     return gate;
   }
 
+  // Hands the game waiting on `gate` the arguments `lines` (one a line);
+  // false when no game waits there.
+  static bool OpenGate(const std::string& gate, const std::string& lines) {
+    const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+      return false;
+    const bool written = write(fd, lines.data(), lines.size()) ==
+                         static_cast<ssize_t>(lines.size());
+    close(fd);
+    return written;
+  }
+
   // Child: serves the fixtures, the list of versions and the version's
   // description (as `editVersion` leaves it), and writes the preferences.
   void StartServer() {
@@ -101,7 +103,7 @@ class PageTest : public ::testing::Test {
     ASSERT_TRUE(version);
     if (editVersion)
       editVersion(version->GetDictionary());
-    server->AddFile(kVersionPath, Json(version), "application/json");
+    server->AddFile(kVersionPath, JsonOf(version), "application/json");
     server->AddFile("/tl/versions.json",
                     "{\"latest\": \"fixture-1.0\", \"versions\": [{\"id\": "
                     "\"fixture-1.0\", \"url\": " +
@@ -203,12 +205,7 @@ TEST_F(PageTest, TheLauncherPagePlaysTheOfferedVersionToItsEnd) {
                      "'hello from the page') >= 0",
                      "true"));
     // The game goes on: it reads its last switches from the gate.
-    const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0) << "the game is not waiting on the gate";
-    const std::string more = "--say\nthe last row\n";
-    EXPECT_EQ(write(fd, more.data(), more.size()),
-              static_cast<ssize_t>(more.size()));
-    close(fd);
+    ASSERT_TRUE(OpenGate(gate, "--say\nthe last row\n"));
 
     ASSERT_TRUE(WaitForState(launcher, "finished"))
         << StateOf(launcher) << " "
@@ -271,12 +268,7 @@ TEST_F(PageTest, TheLogWindowKeepsUpWithAChattyGame) {
                      "document.getElementById('lines').innerText.indexOf("
                      "'Fixture game starting') >= 0",
                      "true"));
-    const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0) << "the game is not waiting on the gate";
-    const std::string more = "--lines\n20000\n";
-    EXPECT_EQ(write(fd, more.data(), more.size()),
-              static_cast<ssize_t>(more.size()));
-    close(fd);
+    ASSERT_TRUE(OpenGate(gate, "--lines\n20000\n"));
     ASSERT_TRUE(WaitForState(launcher, "finished")) << StateOf(launcher);
     // The two banner rows, 20000 filler rows, and the launcher's rows about
     // the download, the start and the end come before or after them.
@@ -344,12 +336,7 @@ TEST_F(PageTest, ACrashWhileTheLauncherWasClosedIsShownByTheNextWindow) {
                      "true"));
     CloseEveryWindow();
   };
-  run.after = [&](int result) {
-    EXPECT_EQ(result, 0);
-    EXPECT_NE(
-        ReadFile(run.workDir + "/launcher_log.txt").find("Shutting down!"),
-        std::string::npos);
-  };
+  run.after = ExpectShutDown(run.workDir);
   RunLauncherInChild(run);
 }
 
