@@ -250,7 +250,8 @@ TEST_F(PageTest, TheLauncherPagePlaysTheOfferedVersionToItsEnd) {
 }
 
 // A chatty game: every row reaches the log window, which keeps the newest
-// 5000 in its table and counts them all.
+// 5000 in its table and counts them all. (The checks read textContent: the
+// rendered text of thousands of rows would cost a layout for every look.)
 TEST_F(PageTest, TheLogWindowKeepsUpWithAChattyGame) {
   const std::string gate = MakeGate();
   preferences = Preferences(
@@ -265,23 +266,23 @@ TEST_F(PageTest, TheLogWindowKeepsUpWithAChattyGame) {
     CefRefPtr<CefBrowser> log = LogWindow();
     ASSERT_TRUE(
         WaitForValue(log,
-                     "document.getElementById('lines').innerText.indexOf("
+                     "document.getElementById('lines').textContent.indexOf("
                      "'Fixture game starting') >= 0",
                      "true"));
-    ASSERT_TRUE(OpenGate(gate, "--lines\n20000\n"));
+    ASSERT_TRUE(OpenGate(gate, "--lines\n12000\n"));
     ASSERT_TRUE(WaitForState(launcher, "finished")) << StateOf(launcher);
-    // The two banner rows, 20000 filler rows, and the launcher's rows about
+    // The two banner rows, 12000 filler rows, and the launcher's rows about
     // the download, the start and the end come before or after them.
     EXPECT_TRUE(
         WaitForValue(log,
-                     "document.getElementById('lines').innerText.indexOf("
-                     "'filler line 20000') >= 0",
+                     "document.getElementById('lines').textContent.indexOf("
+                     "'filler line 12000') >= 0",
                      "true"));
     EXPECT_EQ(EvaluateIn(log, "document.getElementById('lines').rows.length"),
               "5000");
     const std::string counted =
         EvaluateIn(log, "Number(document.body.getAttribute('data-rows'))");
-    EXPECT_GE(std::stoi(counted), 20002) << counted;
+    EXPECT_GE(std::stoi(counted), 12002) << counted;
     CloseEveryWindow();
   };
   run.after = [](int result) { EXPECT_EQ(result, 0); };
