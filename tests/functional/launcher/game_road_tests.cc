@@ -29,16 +29,6 @@ namespace {
 
 const char kLogPage[] = "orvanti://launcher/log.html#/log?token=0";
 
-std::string Json(CefRefPtr<CefValue> value) {
-  return CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString();
-}
-
-std::string Quoted(const std::string& text) {
-  CefRefPtr<CefValue> value = CefValue::Create();
-  value->SetString(text);
-  return Json(value);
-}
-
 // A launcher run against the fixtures' content server, the launcher's
 // server settings pointed at it. The server runs in the launcher's child
 // process, started by the drive: a child forked while server threads ran
@@ -88,7 +78,7 @@ class GameRoadTest : public ::testing::Test {
   std::string Libraries() {
     CefRefPtr<CefValue> list = CefValue::Create();
     list->SetList(version->GetDictionary()->GetList("libraries")->Copy());
-    return Json(list);
+    return JsonOf(list);
   }
 
   std::unique_ptr<tessaline_test::ContentServer> server;
@@ -147,10 +137,8 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text) {
 TEST_F(GameRoadTest, AVersionIsPreparedFetchedPlayedAndFinishes) {
   run.drive = [&]() {
     ASSERT_TRUE(StartServer());
-    CefRefPtr<CefBrowser> launcher = FindLauncherWindow();
-    ASSERT_TRUE(launcher);
-    WaitForDocument(launcher);
-    CefRefPtr<WindowRecorder> page = WindowRecorder::Wrap(launcher);
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
+    ASSERT_TRUE(page);
     EXPECT_TRUE(page->Send(
         "add_game_instance",
         AddArguments(4, Libraries(),
@@ -238,10 +226,8 @@ TEST_F(GameRoadTest, ACrashWithoutItsWindowWaitsForTheNextLauncherWindow) {
   const fs::path report = root / "crash-reports" / "crash.txt";
   run.drive = [&]() {
     ASSERT_TRUE(StartServer());
-    CefRefPtr<CefBrowser> launcher = FindLauncherWindow();
-    ASSERT_TRUE(launcher);
-    WaitForDocument(launcher);
-    CefRefPtr<WindowRecorder> page = WindowRecorder::Wrap(launcher);
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
+    ASSERT_TRUE(page);
     EXPECT_TRUE(
         page->Send("add_game_instance",
                    AddArguments(1, Libraries(),
@@ -254,7 +240,7 @@ TEST_F(GameRoadTest, ACrashWithoutItsWindowWaitsForTheNextLauncherWindow) {
     EXPECT_TRUE(
         log->Send("register_game_instance_log_listener", "[0]", kLogPage));
 
-    cef_test::CloseWindowAsUser(launcher);
+    cef_test::CloseWindowAsUser(FindLauncherWindow());
     EXPECT_TRUE(
         cef_test::WaitUntil([]() { return !FindLauncherWindow(); }, kWaitMs));
     // Started from the log window: the instance's own window is gone.
@@ -265,9 +251,8 @@ TEST_F(GameRoadTest, ACrashWithoutItsWindowWaitsForTheNextLauncherWindow) {
     EXPECT_EQ(CallbackTypes(page), std::vector<std::string>{"ready"});
     EXPECT_TRUE(Contains(LogMessages(log), "Game crashed!"));
 
-    CefRefPtr<CefBrowser> reopened = FindLauncherWindow();
-    WaitForDocument(reopened);
-    CefRefPtr<WindowRecorder> next = WindowRecorder::Wrap(reopened);
+    CefRefPtr<WindowRecorder> next = LoadedLauncherPage();
+    ASSERT_TRUE(next);
     EXPECT_FALSE(ClientHandler::GetInstance()->GetGameController()->CanClose());
     EXPECT_TRUE(next->Send("pop_pending_crash_list", "[1]"));
     EXPECT_TRUE(next->Send("pop_pending_crash_list", "[2]"));
@@ -286,12 +271,7 @@ TEST_F(GameRoadTest, ACrashWithoutItsWindowWaitsForTheNextLauncherWindow) {
     EXPECT_TRUE(ClientHandler::GetInstance()->GetGameController()->CanClose());
     CloseEveryWindow();
   };
-  run.after = [&](int result) {
-    EXPECT_EQ(result, 0);
-    EXPECT_NE(
-        ReadFile(run.workDir + "/launcher_log.txt").find("Shutting down!"),
-        std::string::npos);
-  };
+  run.after = ExpectShutDown(run.workDir);
   RunLauncherInChild(run);
 }
 
@@ -300,10 +280,8 @@ TEST_F(GameRoadTest, ACrashWithoutItsWindowWaitsForTheNextLauncherWindow) {
 TEST_F(GameRoadTest, ABrokenLibraryListFailsOnceWithEveryError) {
   run.drive = [&]() {
     ASSERT_TRUE(StartServer());
-    CefRefPtr<CefBrowser> launcher = FindLauncherWindow();
-    ASSERT_TRUE(launcher);
-    WaitForDocument(launcher);
-    CefRefPtr<WindowRecorder> page = WindowRecorder::Wrap(launcher);
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
+    ASSERT_TRUE(page);
     CefRefPtr<CefListValue> libraries =
         version->GetDictionary()->GetList("libraries")->Copy();
     libraries->GetDictionary(0)->SetInt("classifier", 3);
@@ -311,7 +289,7 @@ TEST_F(GameRoadTest, ABrokenLibraryListFailsOnceWithEveryError) {
     CefRefPtr<CefValue> broken = CefValue::Create();
     broken->SetList(libraries);
     EXPECT_TRUE(
-        page->Send("add_game_instance", AddArguments(0, Json(broken), {})));
+        page->Send("add_game_instance", AddArguments(0, JsonOf(broken), {})));
     EXPECT_TRUE(page->WaitFor("game_callback", 1, kWaitMs));
     EXPECT_TRUE(
         page->Send("add_game_instance", AddArguments(1, Libraries(), {})));

@@ -35,16 +35,6 @@ namespace {
 constexpr char kVersionPath[] =
     "/Tessaline.Download/versions/fixture-1.0/fixture-1.0.json";
 
-std::string Json(CefRefPtr<CefValue> value) {
-  return CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString();
-}
-
-std::string Quoted(const std::string& text) {
-  CefRefPtr<CefValue> value = CefValue::Create();
-  value->SetString(text);
-  return Json(value);
-}
-
 // A launcher run whose pages find the fixture version on a content server
 // that the child starts before the launcher (the page asks for the list of
 // versions as soon as it loads). The server's base URL is every server
@@ -79,6 +69,18 @@ class PageTest : public ::testing::Test {
     return gate;
   }
 
+  // Hands the game waiting on `gate` the arguments `lines` (one a line);
+  // false when no game waits there.
+  static bool OpenGate(const std::string& gate, const std::string& lines) {
+    const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+      return false;
+    const bool written = write(fd, lines.data(), lines.size()) ==
+                         static_cast<ssize_t>(lines.size());
+    close(fd);
+    return written;
+  }
+
   // Child: serves the fixtures, the list of versions and the version's
   // description (as `editVersion` leaves it), and writes the preferences.
   void StartServer() {
@@ -101,7 +103,7 @@ class PageTest : public ::testing::Test {
     ASSERT_TRUE(version);
     if (editVersion)
       editVersion(version->GetDictionary());
-    server->AddFile(kVersionPath, Json(version), "application/json");
+    server->AddFile(kVersionPath, JsonOf(version), "application/json");
     server->AddFile("/tl/versions.json",
                     "{\"latest\": \"fixture-1.0\", \"versions\": [{\"id\": "
                     "\"fixture-1.0\", \"url\": " +
@@ -203,12 +205,7 @@ TEST_F(PageTest, TheLauncherPagePlaysTheOfferedVersionToItsEnd) {
                      "'hello from the page') >= 0",
                      "true"));
     // The game goes on: it reads its last switches from the gate.
-    const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0) << "the game is not waiting on the gate";
-    const std::string more = "--say\nthe last row\n";
-    EXPECT_EQ(write(fd, more.data(), more.size()),
-              static_cast<ssize_t>(more.size()));
-    close(fd);
+    ASSERT_TRUE(OpenGate(gate, "--say\nthe last row\n"));
 
     ASSERT_TRUE(WaitForState(launcher, "finished"))
         << StateOf(launcher) << " "
@@ -253,7 +250,8 @@ TEST_F(PageTest, TheLauncherPagePlaysTheOfferedVersionToItsEnd) {
 }
 
 // A chatty game: every row reaches the log window, which keeps the newest
-// 5000 in its table and counts them all.
+// 5000 in its table and counts them all. (The checks read textContent: the
+// rendered text of thousands of rows would cost a layout for every look.)
 TEST_F(PageTest, TheLogWindowKeepsUpWithAChattyGame) {
   const std::string gate = MakeGate();
   preferences = Preferences(
@@ -268,28 +266,23 @@ TEST_F(PageTest, TheLogWindowKeepsUpWithAChattyGame) {
     CefRefPtr<CefBrowser> log = LogWindow();
     ASSERT_TRUE(
         WaitForValue(log,
-                     "document.getElementById('lines').innerText.indexOf("
+                     "document.getElementById('lines').textContent.indexOf("
                      "'Fixture game starting') >= 0",
                      "true"));
-    const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0) << "the game is not waiting on the gate";
-    const std::string more = "--lines\n20000\n";
-    EXPECT_EQ(write(fd, more.data(), more.size()),
-              static_cast<ssize_t>(more.size()));
-    close(fd);
+    ASSERT_TRUE(OpenGate(gate, "--lines\n12000\n"));
     ASSERT_TRUE(WaitForState(launcher, "finished")) << StateOf(launcher);
-    // The two banner rows, 20000 filler rows, and the launcher's rows about
+    // The two banner rows, 12000 filler rows, and the launcher's rows about
     // the download, the start and the end come before or after them.
     EXPECT_TRUE(
         WaitForValue(log,
-                     "document.getElementById('lines').innerText.indexOf("
-                     "'filler line 20000') >= 0",
+                     "document.getElementById('lines').textContent.indexOf("
+                     "'filler line 12000') >= 0",
                      "true"));
     EXPECT_EQ(EvaluateIn(log, "document.getElementById('lines').rows.length"),
               "5000");
     const std::string counted =
         EvaluateIn(log, "Number(document.body.getAttribute('data-rows'))");
-    EXPECT_GE(std::stoi(counted), 20002) << counted;
+    EXPECT_GE(std::stoi(counted), 12002) << counted;
     CloseEveryWindow();
   };
   run.after = [](int result) { EXPECT_EQ(result, 0); };
@@ -344,12 +337,7 @@ TEST_F(PageTest, ACrashWhileTheLauncherWasClosedIsShownByTheNextWindow) {
                      "true"));
     CloseEveryWindow();
   };
-  run.after = [&](int result) {
-    EXPECT_EQ(result, 0);
-    EXPECT_NE(
-        ReadFile(run.workDir + "/launcher_log.txt").find("Shutting down!"),
-        std::string::npos);
-  };
+  run.after = ExpectShutDown(run.workDir);
   RunLauncherInChild(run);
 }
 

@@ -161,11 +161,13 @@ void GameCallbacks::HandleXMLEvent(const std::string& segment,
                                    std::vector<LogEntry>& rows) {
   namespace pt = boost::property_tree;
   pt::ptree tree;
+  bool rejected = false;
   std::string rejection;
   // Any text the game prints becomes part of the next event, so an event
   // may be anything: one nested too deep is rejected before the parser,
   // which recurses per level, sees it.
   if (NestsDeeperThan(segment, MAX_XML_DEPTH)) {
+    rejected = true;
     rejection = "XML event nested deeper than " +
                 std::to_string(MAX_XML_DEPTH) + " levels";
   } else {
@@ -175,10 +177,11 @@ void GameCallbacks::HandleXMLEvent(const std::string& segment,
           in, tree,
           pt::xml_parser::no_comments | pt::xml_parser::trim_whitespace);
     } catch (const pt::xml_parser::xml_parser_error& error) {
+      rejected = true;
       rejection = error.message();
     }
   }
-  if (!rejection.empty()) {
+  if (rejected) {
     const boost::posix_time::ptime now = Now();
     rows.push_back(LogEntry(LogEntry::SOURCE_GAME, LogEntry::LEVEL_ERROR,
                             "game", "", segment, now));
