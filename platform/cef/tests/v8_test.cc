@@ -309,11 +309,18 @@ TEST_F(V8Test, HandlesOfAReleasedContextAreInvalid) {
 }
 
 TEST(V8Rewrite, DeclarationsBecomeFunctionsOfTheSameName) {
+  // A name declared again, in another scope, is the same native function.
+  std::vector<std::string> names = {"Known"};
   EXPECT_EQ(
-      "f(); function A(x, y) { return N(\"A\", arguments); } "
-      "function B( ) { return N(\"B\", arguments); }",
+      "f(); function A(x, y) { return N(1, arguments); } "
+      "function B( ) { return N(2, arguments); } "
+      "function A(z) { return N(1, arguments); } "
+      "function Known() { return N(0, arguments); }",
       cef_internal::RewriteNativeDeclarations(
-          "f(); native function A(x, y); native  function B ( ) ;", "N"));
+          "f(); native function A(x, y); native  function B ( ) ; "
+          "native function A(z); native function Known();",
+          "N", &names));
+  EXPECT_EQ((std::vector<std::string>{"Known", "A", "B"}), names);
 }
 
 }  // namespace
