@@ -1,6 +1,10 @@
 # Compiled-in settings. Server base URLs may also be overridden at run time by
 # the environment variables listed in README.md.
 set(TESSALINE_VERSION_NAME "1-dev" CACHE STRING "Version name of this build")
+# The launcher takes its commit and build time when it is built
+# (tessaline_build_stamp); the two variables below are the configure-time
+# values that the bootstrap still uses.
+include(${CMAKE_CURRENT_LIST_DIR}/BuildStamp.cmake)
 execute_process(COMMAND git rev-parse HEAD
                 WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
                 OUTPUT_VARIABLE TESSALINE_BUILD_COMMIT

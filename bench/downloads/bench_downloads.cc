@@ -5,12 +5,18 @@
 // fetched strictly one after another (as the start pipeline fetches them)
 // and one M MiB file, first with Downloadable::Download, then with a single
 // curl invocation that fetches the same URLs over one reused connection.
-// Each side runs R times (--rounds, 3), taking turns; the best time counts.
-// Prints one line per comparison:
+// Each side runs R times (--rounds; 11 for the small files, 15 for the large
+// one), taking turns and changing who goes first every round; each round
+// starts from the same state (the last round's files removed and the disk's
+// dirty pages written back, outside the timing). The ratio is the median of
+// the rounds' ratios (each round's two runs lie close in time), the times
+// the medians of each side's. Prints one line per comparison:
 //   bench downloads-small: time ratio R vs curl (ours X s, curl Y s)
 //   bench downloads-large: time ratio R vs curl (ours X s, curl Y s)
 // --floor adds, on stderr, the time of the same requests with a client that
 // drops the body.
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -157,9 +163,24 @@ void Check(const std::vector<Item>& items, const fs::path& out) {
   }
 }
 
-void Report(const char* name, double ours, double curl) {
+double Median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  const size_t n = times.size();
+  return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
+
+// The state every timed fetch starts from: no files from the last round
+// (so that nothing replaces or truncates a file of its own), and no dirty
+// pages of them waiting to be written back while the next fetch runs.
+void Reset(const fs::path& out) {
+  fs::remove_all(out);
+  fs::create_directories(out);
+  sync();
+}
+
+void Report(const char* name, double ratio, double ours, double curl) {
   printf("bench %s: time ratio %.2f vs curl (ours %.3f s, curl %.3f s)\n", name,
-         ours / curl, ours, curl);
+         ratio, ours, curl);
   fflush(stdout);
 }
 
@@ -170,7 +191,7 @@ int main(int argc, char** argv) {
   int largeMiB = 200;
   fs::path base = fs::temp_directory_path();
   bool floor = false;
-  int rounds = 3;
+  int rounds = 0;  // 0: each comparison's own default
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--small") && i + 1 < argc)
       small = atoi(argv[++i]);
@@ -216,30 +237,43 @@ int main(int argc, char** argv) {
     return 1;
   }
   cef_test::ScopedBrowserThreads threads;
-  fs::path ours = root / "ours";
-  fs::create_directories(ours);
-  FileDownloadClient::SetTemporaryRoot(ours);
 
-  // Each side runs `rounds` times, taking turns, and keeps its best time:
-  // other load on the machine only ever adds time.
+  fs::path ours = root / "ours";
+  // The working directory of our downloads, whose private folder holds
+  // their temporary files: beside the output, which each round removes.
+  fs::create_directories(root / "work");
+  FileDownloadClient::SetTemporaryRoot(root / "work");
+
+  // The sides take turns, and who goes first changes every round, so that
+  // a drift in the machine's speed falls on both alike; the medians count,
+  // which one slow round moves no more than one fast one.
+  const fs::path theirs = root / "curl";
   auto compare = [&](const char* name, const std::vector<Item>& items,
-                     const char* config) {
-    double best = 1e9, bestCurl = 1e9;
-    for (int round = 0; round < rounds; ++round) {
-      best = std::min(best, FetchOurs(server, items, ours));
-      bestCurl = std::min(
-          bestCurl, FetchCurl(server, items, root / "curl", root / config));
+                     const char* config, int defaultRounds) {
+    const int n = rounds > 0 ? rounds : defaultRounds;
+    std::vector<double> ourTimes, curlTimes, ratios;
+    for (int round = 0; round < n; ++round) {
+      for (int turn = 0; turn < 2; ++turn) {
+        if ((round + turn) % 2 == 0) {
+          Reset(ours);
+          ourTimes.push_back(FetchOurs(server, items, ours));
+          Check(items, ours);
+        } else {
+          Reset(theirs);
+          curlTimes.push_back(FetchCurl(server, items, theirs, root / config));
+          Check(items, theirs);
+        }
+      }
+      ratios.push_back(ourTimes.back() / curlTimes.back());
     }
-    Check(items, ours);
-    Check(items, root / "curl");
-    Report(name, best, bestCurl);
+    Report(name, Median(ratios), Median(ourTimes), Median(curlTimes));
     if (floor) {
       fprintf(stderr, "  requests alone, body dropped: %.3f s\n",
               FetchDiscarding(server, items));
     }
   };
-  compare("downloads-small", smallItems, "small.curl");
-  compare("downloads-large", largeItems, "large.curl");
+  compare("downloads-small", smallItems, "small.curl", 11);
+  compare("downloads-large", largeItems, "large.curl", 15);
 
   server.Stop();
   fs::remove_all(root);

@@ -336,6 +336,23 @@ double RunDirectly(const Command& command, const std::string& untilText) {
   return seconds;
 }
 
+bool Alternate(int runs,
+               const std::function<double()>& launcherRound,
+               const std::function<double()>& directRound,
+               std::vector<double>* launcher,
+               std::vector<double>* direct) {
+  for (int i = 0; i < runs; ++i) {
+    for (int side = 0; side < 2; ++side) {
+      const bool ours = (side == 0) == (i % 2 == 0);
+      const double seconds = ours ? launcherRound() : directRound();
+      if (seconds < 0)
+        return false;
+      (ours ? launcher : direct)->push_back(seconds);
+    }
+  }
+  return true;
+}
+
 double Median(std::vector<double> samples) {
   if (samples.empty())
     return 0;

@@ -122,6 +122,15 @@ std::string Describe(const Command& command);
 // to its exit. Waits for its exit either way; negative on failure.
 double RunDirectly(const Command& command, const std::string& untilText);
 
+// Runs `runs` rounds of each side, the side that goes first alternating so
+// that neither always follows the other. Each round returns its seconds, or
+// a negative number when it failed, which ends the rounds (false).
+bool Alternate(int runs,
+               const std::function<double()>& launcherRound,
+               const std::function<double()>& directRound,
+               std::vector<double>* launcher,
+               std::vector<double>* direct);
+
 // The median of `samples` (seconds).
 double Median(std::vector<double> samples);
 

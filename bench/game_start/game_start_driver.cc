@@ -1,10 +1,10 @@
-// Game start: for an installed version, the time from the page's start
-// request to the game's first row reaching the log window, against the same
-// Java command started directly (to its first output of that row), in the
+// Game start: for an installed version, the time from the launcher page's
+// startGame(token) to the game's first row reaching the log window, against the
+// same Java command started directly (to its first output of that row), in the
 // same run. Rounds alternate between the two after one warm-up each; the
 // medians are compared.
 //
-// Environment: GAME_START_RUNS (default 5).
+// Environment: GAME_START_RUNS (default 7).
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 
 #include "fixtures.h"
 #include "game_bench.h"
+#include "include/test/cef_test_browser.h"
 #include "include/test/cef_test_threads.h"
 
 namespace {
@@ -52,9 +53,16 @@ Round PlayOnce() {
                    "[" + std::to_string(token) + "]");
   cef_test::FlushThread(TID_IO);
 
+  // The launcher page asks, through its object, as a Play button does.
+  CefRefPtr<CefBrowser> launcher = cef_test::ListWindows().front().browser;
+  std::string ignored;
   const Clock::time_point start = Clock::now();
-  game_bench::Send(page.get(), "start_game_instance",
-                   "[" + std::to_string(token) + "]");
+  if (!cef_test::RunJavaScript(
+          launcher, "ZOZevazuze.startGame(" + std::to_string(token) + "); 0",
+          &ignored, 20000)) {
+    game_bench::Fail("the launcher page did not run startGame");
+    return round;
+  }
   Clock::time_point banner;
   if (!game_bench::WaitUntil(
           [&]() {
@@ -82,10 +90,24 @@ Round PlayOnce() {
 
 int main(int argc, char** argv) {
   const char* runsText = getenv("GAME_START_RUNS");
-  const int runs = runsText ? std::max(1, atoi(runsText)) : 5;
+  const int runs = runsText ? std::max(1, atoi(runsText)) : 7;
   std::vector<double> launcher;
   std::vector<double> direct;
   auto drive = [&]() {
+    // The launcher page, with its object, starts every game.
+    CefRefPtr<CefBrowser> window = cef_test::ListWindows().front().browser;
+    if (!game_bench::WaitUntil(
+            [&]() {
+              std::string type;
+              return cef_test::RunJavaScript(window, "typeof ZOZevazuze", &type,
+                                             20000) &&
+                     type == "\"object\"";
+            },
+            std::chrono::seconds(30))) {
+      game_bench::Fail("the launcher page has no object");
+      game_bench::CloseAllWindows();
+      return;
+    }
     // The first instance fetches and installs the version; the second warms
     // up both sides.
     if (PlayOnce().seconds < 0) {
@@ -105,25 +127,16 @@ int main(int argc, char** argv) {
       game_bench::CloseAllWindows();
       return;
     }
-    for (int i = 0; i < runs; ++i) {
-      // Who goes first alternates, so neither side always follows the other.
-      for (int side = 0; side < 2; ++side) {
-        if ((side == 0) == (i % 2 == 0)) {
-          Round round = PlayOnce();
-          if (round.seconds < 0)
-            break;
-          launcher.push_back(round.seconds);
-        } else {
+    game_bench::Alternate(
+        runs, []() { return PlayOnce().seconds; },
+        [&]() {
           const double seconds = game_bench::RunDirectly(
               warm.command, tessaline_fixtures::kGameBanner);
-          if (seconds < 0) {
+          if (seconds < 0)
             game_bench::Fail("the direct start failed");
-            break;
-          }
-          direct.push_back(seconds);
-        }
-      }
-    }
+          return seconds;
+        },
+        &launcher, &direct);
     game_bench::CloseAllWindows();
   };
   const int result = game_bench::RunLauncherWith(drive, argc, argv);
@@ -136,8 +149,8 @@ int main(int argc, char** argv) {
   const double bare = game_bench::Median(direct);
   std::printf(
       "bench game-start: time ratio %.2f vs direct-java (launcher %.3f s, "
-      "direct-java %.3f s, medians of %d runs, start request to the game's "
-      "first row)\n",
+      "direct-java %.3f s, medians of %d runs, the page's startGame to the "
+      "game's first row)\n",
       ours / bare, ours, bare, runs);
   return 0;
 }

@@ -8,7 +8,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
-PROGRAM=$BUILD_DIR/bench/game_start/bundle/bench_game_start
+PROGRAM=$BUILD_DIR/bench/game_start/launcher.framework/bench_game_start
 ERRORS=$BUILD_DIR/bench/game_start/stderr.txt
 [ -x "$PROGRAM" ] || { echo "game_start: $PROGRAM is missing; build first" >&2; exit 1; }
 run=("$PROGRAM")

@@ -104,24 +104,16 @@ int main(int argc, char** argv) {
       game_bench::CloseAllWindows();
       return;
     }
-    for (int i = 0; i < runs; ++i) {
-      for (int side = 0; side < 2; ++side) {
-        if ((side == 0) == (i % 2 == 0)) {
-          Round round = PlayOnce(gameArguments);
-          if (round.seconds < 0)
-            break;
-          launcher.push_back(round.seconds);
-        } else {
+    game_bench::Alternate(
+        runs, [&]() { return PlayOnce(gameArguments).seconds; },
+        [&]() {
           const double seconds =
               game_bench::RunDirectly(warm.command, std::string());
-          if (seconds < 0) {
+          if (seconds < 0)
             game_bench::Fail("the direct run failed");
-            break;
-          }
-          direct.push_back(seconds);
-        }
-      }
-    }
+          return seconds;
+        },
+        &launcher, &direct);
     game_bench::CloseAllWindows();
   };
   const int result = game_bench::RunLauncherWith(drive, argc, argv);

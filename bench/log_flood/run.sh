@@ -10,7 +10,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
-PROGRAM=$BUILD_DIR/bench/log_flood/bundle/bench_log_flood
+PROGRAM=$BUILD_DIR/bench/log_flood/launcher.framework/bench_log_flood
 ERRORS=$BUILD_DIR/bench/log_flood/stderr.txt
 [ -x "$PROGRAM" ] || { echo "log_flood: $PROGRAM is missing; build first" >&2; exit 1; }
 run=("$PROGRAM")

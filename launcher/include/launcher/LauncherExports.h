@@ -20,6 +20,8 @@ LAUNCHER_EXPORT void SetBootstrapVersionInfo(const std::string& name,
                                              const std::string& time);
 
 // Runs the launcher on the calling (main) thread until it quits; returns 0.
+// When the browser cannot start (no display) it says why in one line on
+// standard error and returns 1 at once.
 LAUNCHER_EXPORT int RunLauncher(const std::string& workDir,
                                 const std::string& javaExecutable,
                                 const std::string& lockDir,

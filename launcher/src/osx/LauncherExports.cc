@@ -4,11 +4,15 @@
 
 #include "launcher/LauncherExports.h"
 
+#include <stdio.h>
+
 #include <memory>
+#include <string>
 
 #include <boost/filesystem/path.hpp>
 #include <boost/optional.hpp>
 
+#include "foundation/Application.h"
 #include "include/cef_app.h"
 #include "include/cef_command_line.h"
 #include "include/wrapper/cef_closure_task.h"
@@ -46,8 +50,19 @@ int RunLauncher(const std::string& workDir,
       LauncherApp::GetLogLocation(workPath).string();
   settings.log_severity = LOGSEVERITY_INFO;
 
-  // 8. A failure is not examined: the loop below then returns at once.
-  CefInitialize(mainArgs, settings, app.get(), nullptr);
+  // 8. Without a browser (no display, most often) there is no loop to run
+  // and nothing to shut down: say why where the user is looking, and fail.
+  if (!CefInitialize(mainArgs, settings, app.get(), nullptr)) {
+    std::string why = foundation::Application::whyNoDisplay();
+    if (why.empty())
+      why = "the browser did not start";
+    fprintf(stderr, "The Tessaline launcher cannot start: %s (see %s)\n",
+            why.c_str(), CefString(&settings.log_file).ToString().c_str());
+    fflush(stderr);
+    app = nullptr;
+    commandLine = nullptr;
+    return 1;
+  }
 
   // 9. The delegate installs the main menu in the loop's first pass. The
   // task holds it weakly: should it never run, it cannot outlive it.

@@ -31,7 +31,9 @@
   function listInstalled() {
     var list = $('versions');
     var request = new XMLHttpRequest();
-    request.open('GET', 'orvanti://versions/installed/');
+    // The query keeps the engine from answering from its cache: the list
+    // changes when a game installs its version.
+    request.open('GET', 'orvanti://versions/installed/?at=' + Date.now());
     request.onload = function () {
       var versions;
       try {
@@ -60,11 +62,21 @@
 
   // --- state of the instance ----------------------------------------------
 
+  // Shows the instance's state, and keeps one line per state it went
+  // through (a repeated state, as progress is, updates its line).
   function setState(state, detail) {
     $('state').textContent = state;
     $('detail').textContent = detail || '';
     document.body.setAttribute('data-state', state);
     document.title = 'Tessaline Launcher - ' + state;
+    var history = $('history');
+    var last = history.lastElementChild;
+    if (!last || last.getAttribute('data-state') !== state) {
+      last = document.createElement('li');
+      last.setAttribute('data-state', state);
+      history.appendChild(last);
+    }
+    last.textContent = state + (detail ? ': ' + detail : '');
   }
 
   function formatBytes(count) {
@@ -117,6 +129,7 @@
     $('prepare').disabled = true;
     $('open-log').disabled = true;
     $('report').hidden = true;
+    $('history').textContent = '';
     showErrors([]);
     setState('preparing', offered.id);
     var installs = {};

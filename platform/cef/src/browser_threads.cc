@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -84,7 +85,22 @@ bool PostUITask(CefRefPtr<CefTask> task) {
   return true;
 }
 
+// Threads whose posts fail for a test, by bit (1 << CefThreadId).
+std::atomic<unsigned> g_refused_posts{0};
+
+bool PostsRefused(CefThreadId thread) {
+  return (g_refused_posts.load() >> static_cast<unsigned>(thread)) & 1u;
+}
+
 }  // namespace
+
+void SetPostsRefused(CefThreadId thread, bool refused) {
+  const unsigned bit = 1u << static_cast<unsigned>(thread);
+  if (refused)
+    g_refused_posts.fetch_or(bit);
+  else
+    g_refused_posts.fetch_and(~bit);
+}
 
 bool StartBrowserThreads() {
   UIThreadState& ui = UI();
@@ -139,7 +155,7 @@ bool BrowserThreadsRunning() {
 }
 
 bool PostBrowserTask(CefThreadId thread, CefRefPtr<CefTask> task) {
-  if (!task)
+  if (!task || PostsRefused(thread))
     return false;
   if (thread == TID_UI)
     return PostUITask(std::move(task));

@@ -23,8 +23,13 @@ void StopBrowserThreads();
 // True between StartBrowserThreads and StopBrowserThreads.
 bool BrowserThreadsRunning();
 
-// Posts for CefPostTask; false when `thread` does not exist now.
+// Posts for CefPostTask; false when `thread` does not exist now, or while
+// posts to it are refused.
 bool PostBrowserTask(CefThreadId thread, CefRefPtr<CefTask> task);
+// While set, every post to `thread` fails as it does while the browser
+// shuts down; the thread goes on running what it already has. For the test
+// control cef_test::ScopedRefusedPosts. Any thread.
+void SetPostsRefused(CefThreadId thread, bool refused);
 bool CurrentlyOnBrowserThread(CefThreadId thread);
 
 // A GMainLoop over the default main context, for CefRunMessageLoop and

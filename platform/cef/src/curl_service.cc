@@ -39,9 +39,12 @@ std::string Lower(std::string text) {
 // header block, so after redirects and interim responses the last block
 // (the final response) is what remains.
 void ParseHeaderLine(const std::string& raw, CurlResponseInfo* response) {
+  const int lines = response->lines + 1;
+  response->lines = lines;
   std::string line = Trim(raw);
   if (line.compare(0, 5, "HTTP/") == 0) {
     *response = CurlResponseInfo();
+    response->lines = lines;
     response->received = true;
     size_t code_begin = line.find(' ');
     if (code_begin == std::string::npos)
@@ -341,7 +344,9 @@ void CurlService::Finish(CURL* easy, CurlOutcome outcome) {
   if (outcome.code == CURLE_OK && active_.empty() &&
       curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
       socket != CURL_SOCKET_BAD) {
-    CheckKeptConnection(socket);
+    // Looked at before the next transfer starts (CheckKeptConnections):
+    // any excess of this response is in its buffer by then.
+    kept_.insert(socket);
   }
   // The connection stays in the multi handle's cache for later requests.
   curl_multi_remove_handle(multi_, easy);

@@ -30,6 +30,9 @@ struct CurlResponseInfo {
   std::vector<std::pair<std::string, std::string>> headers;
   int64 content_length = -1;  // -1 when the response has none
   bool chunked = false;
+  // Header lines seen so far, of every block: tells a reader whether the
+  // response changed since it last looked.
+  int lines = 0;
 };
 
 // How a transfer ended.

@@ -238,14 +238,24 @@ void CefResourceManager::Core::Finish(std::unique_ptr<RequestState> state,
 // Request
 
 CefResourceManager::Request::Request(std::unique_ptr<RequestState> state)
-    : params_(state->params_), state_(std::move(state)) {}
+    : params_(state->params_),
+      core_(state->core_),
+      sequence_(state->sequence_),
+      state_(std::move(state)) {}
 
 CefResourceManager::Request::~Request() {
   std::unique_ptr<RequestState> state = TakeState();
-  if (!state)
+  std::shared_ptr<Core> core = core_.lock();
+  if (!core)
     return;
-  if (std::shared_ptr<Core> core = state->core_.lock())
+  if (state) {
     core->OnRequestDropped(this, std::move(state));
+    return;
+  }
+  // Answered, but the answer's post to this thread failed (the state went
+  // with it and answered the load): the provider's list must not keep a
+  // request that is gone.
+  core->Unlink(this, sequence_);
 }
 
 std::unique_ptr<CefResourceManager::RequestState>

@@ -165,6 +165,7 @@ class URLRequestImpl : public CefURLRequest {
   std::shared_ptr<CurlTransfer> transfer_;
   bool finished_ = false;  // OnRequestComplete has come or is posted
   int64 received_ = 0;
+  int response_lines_ = -1;  // CurlResponseInfo::lines of response_
 
   std::mutex mutex_;  // for the getters, which may be called anywhere
   Status status_ = UR_IO_PENDING;
@@ -282,8 +283,11 @@ void URLRequestImpl::PostToOwner(CefRefPtr<URLRequestImpl> self,
 }
 
 void URLRequestImpl::UpdateResponse(const CurlResponseInfo& info) {
-  if (!info.received)
+  // Built once per header block: the end of a small transfer brings the
+  // same headers its data did.
+  if (!info.received || info.lines == response_lines_)
     return;
+  response_lines_ = info.lines;
   CefRefPtr<CefResponseImpl> response = new CefResponseImpl();
   response->SetStatus(info.status);
   response->SetStatusText(info.status_text);

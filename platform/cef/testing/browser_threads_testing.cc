@@ -83,4 +83,12 @@ bool RunOnThread(CefThreadId thread,
   return PostFunction(thread, std::move(task)) && FlushThread(thread, timeout);
 }
 
+ScopedRefusedPosts::ScopedRefusedPosts(CefThreadId thread) : thread_(thread) {
+  cef_internal::SetPostsRefused(thread_, true);
+}
+
+ScopedRefusedPosts::~ScopedRefusedPosts() {
+  cef_internal::SetPostsRefused(thread_, false);
+}
+
 }  // namespace cef_test

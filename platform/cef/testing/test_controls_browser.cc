@@ -88,6 +88,10 @@ void OnSnapshotDone(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+size_t LiveBrowserCount() {
+  return cef_internal::AllBrowsers().size();
+}
+
 std::vector<WindowState> ListWindows() {
   std::vector<WindowState> windows;
   for (const auto& browser : cef_internal::AllBrowsers()) {

@@ -50,21 +50,27 @@ bool AnswerOpenFileDialog(int browser_id,
   gtk_file_chooser_unselect_all(chooser);
   if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
     gtk_file_chooser_set_filename(chooser, paths.front().c_str());
+  } else if (paths.size() == 1) {
+    // The chooser selects once it has read the file's folder; a user clicks
+    // "Open" only after that too.
+    gtk_file_chooser_select_filename(chooser, paths.front().c_str());
+    auto selected = [chooser]() {
+      GSList* files = gtk_file_chooser_get_filenames(chooser);
+      const guint count = g_slist_length(files);
+      g_slist_free_full(files, g_free);
+      return count >= 1;
+    };
+    RunUIUntil(selected, std::chrono::seconds(5));
   } else {
-    // The chooser selects a file only once it has read the file's folder,
-    // and selecting one file replaces the selection. So, as a user who
-    // waits for the folder to show and then picks the files: the folder is
-    // opened, everything in it selected once it is read, and what was not
-    // chosen unselected again.
+    // Selecting one file replaces the selection. So, as a user who waits
+    // for the folder to show and then picks the files: the folder is opened,
+    // everything in it selected once it is read, and what was not chosen
+    // unselected again.
     gchar* folder = g_path_get_dirname(paths.front().c_str());
     gtk_file_chooser_set_current_folder(chooser, folder);
     g_free(folder);
     auto pick = [chooser, &paths]() {
-      if (paths.size() == 1) {
-        gtk_file_chooser_select_filename(chooser, paths.front().c_str());
-      } else {
-        gtk_file_chooser_select_all(chooser);
-      }
+      gtk_file_chooser_select_all(chooser);
       std::vector<std::string> selected;
       GSList* files = gtk_file_chooser_get_filenames(chooser);
       for (GSList* f = files; f; f = f->next)

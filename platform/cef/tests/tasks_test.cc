@@ -93,6 +93,30 @@ TEST_F(BrowserThreadsTest, ThreadsWeDoNotHaveRefuse) {
   EXPECT_TRUE(log.Contains("null closure"));
 }
 
+// The test control for shutdown's failing posts: only the named thread
+// refuses, and only while the control lives.
+TEST_F(BrowserThreadsTest, RefusedPostsFailUntilTheControlEnds) {
+  for (CefThreadId thread : kThreads) {
+    SCOPED_TRACE(thread);
+    {
+      cef_test::ScopedRefusedPosts refused(thread);
+      TaskRecord record;
+      EXPECT_FALSE(CefPostTask(thread, new RecordingTask(&record, thread)));
+      EXPECT_TRUE(record.released);
+      EXPECT_FALSE(record.ran);
+      for (CefThreadId other : kThreads) {
+        if (other != thread) {
+          EXPECT_TRUE(cef_test::FlushThread(other)) << other;
+        }
+      }
+    }
+    TaskRecord record;
+    ASSERT_TRUE(CefPostTask(thread, new RecordingTask(&record, thread)));
+    Flush(thread);
+    EXPECT_TRUE(record.ran);
+  }
+}
+
 TEST_F(BrowserThreadsTest, RunsAndReleasesOnTheTargetThread) {
   for (CefThreadId thread : kThreads) {
     SCOPED_TRACE(thread);

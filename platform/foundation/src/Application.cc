@@ -1,6 +1,7 @@
 #include "foundation/Application.h"
 
 #include <gtk/gtk.h>
+#include <stdlib.h>
 
 namespace foundation {
 
@@ -37,6 +38,19 @@ void Application::setActivationPolicy(ActivationPolicy policy) {
     }
   }
   g_list_free(windows);
+}
+
+// static
+std::string Application::whyNoDisplay() {
+  const char* x11 = getenv("DISPLAY");
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  const bool hasX11 = x11 && *x11;
+  const bool hasWayland = wayland && *wayland;
+  if (!hasX11 && !hasWayland)
+    return "no display: DISPLAY is not set";
+  if (gtk_init_check(nullptr, nullptr))
+    return std::string();
+  return std::string("cannot open display ") + (hasX11 ? x11 : wayland);
 }
 
 }  // namespace foundation

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,34 +29,33 @@ namespace {
 
 const char kLogPage[] = "orvanti://launcher/log.html#/log?token=0";
 
-std::string Json(CefRefPtr<CefValue> value) {
-  return CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString();
-}
-
-std::string Quoted(const std::string& text) {
-  CefRefPtr<CefValue> value = CefValue::Create();
-  value->SetString(text);
-  return Json(value);
-}
-
 // A launcher run against the fixtures' content server, the launcher's
-// server settings pointed at it (the child inherits them).
+// server settings pointed at it. The server runs in the launcher's child
+// process, started by the drive: a child forked while server threads ran
+// could inherit a lock that one of them held.
 class GameRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server.Start());
-    tessaline_fixtures::PointSettingsAt(server.BaseUrl());
     root = fs::canonical(MakeTempDir());
     run.workDir = (root / "work").string();
     fs::create_directories(run.workDir);
-    versionText = tessaline_fixtures::VersionJson(server.BaseUrl());
-    version = CefParseJSON(versionText, JSON_PARSER_RFC);
-    ASSERT_TRUE(version && version->GetType() == VTYPE_DICTIONARY);
   }
   void TearDown() override {
-    server.Stop();
     boost::system::error_code ignored;
     fs::remove_all(root, ignored);
+  }
+
+  // In the child, first thing in the drive: serves the fixtures and reads
+  // the version described on that server.
+  bool StartServer() {
+    server.reset(
+        new tessaline_test::ContentServer(tessaline_fixtures::kServerRoot));
+    if (!server->Start())
+      return false;
+    tessaline_fixtures::PointSettingsAt(server->BaseUrl());
+    versionText = tessaline_fixtures::VersionJson(server->BaseUrl());
+    version = CefParseJSON(versionText, JSON_PARSER_RFC);
+    return version && version->GetType() == VTYPE_DICTIONARY;
   }
 
   // The arguments of "add_game_instance" for renderer instance `id` with
@@ -78,10 +78,10 @@ class GameRoadTest : public ::testing::Test {
   std::string Libraries() {
     CefRefPtr<CefValue> list = CefValue::Create();
     list->SetList(version->GetDictionary()->GetList("libraries")->Copy());
-    return Json(list);
+    return JsonOf(list);
   }
 
-  tessaline_test::ContentServer server{tessaline_fixtures::kServerRoot};
+  std::unique_ptr<tessaline_test::ContentServer> server;
   fs::path root;
   LauncherRun run;
   std::string versionText;
@@ -136,10 +136,9 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text) {
 // every game row in the log window, finished; the version is installed.
 TEST_F(GameRoadTest, AVersionIsPreparedFetchedPlayedAndFinishes) {
   run.drive = [&]() {
-    CefRefPtr<CefBrowser> launcher = FindLauncherWindow();
-    ASSERT_TRUE(launcher);
-    WaitForDocument(launcher);
-    CefRefPtr<WindowRecorder> page = WindowRecorder::Wrap(launcher);
+    ASSERT_TRUE(StartServer());
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
+    ASSERT_TRUE(page);
     EXPECT_TRUE(page->Send(
         "add_game_instance",
         AddArguments(4, Libraries(),
@@ -226,10 +225,9 @@ TEST_F(GameRoadTest, AVersionIsPreparedFetchedPlayedAndFinishes) {
 TEST_F(GameRoadTest, ACrashWithoutItsWindowWaitsForTheNextLauncherWindow) {
   const fs::path report = root / "crash-reports" / "crash.txt";
   run.drive = [&]() {
-    CefRefPtr<CefBrowser> launcher = FindLauncherWindow();
-    ASSERT_TRUE(launcher);
-    WaitForDocument(launcher);
-    CefRefPtr<WindowRecorder> page = WindowRecorder::Wrap(launcher);
+    ASSERT_TRUE(StartServer());
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
+    ASSERT_TRUE(page);
     EXPECT_TRUE(
         page->Send("add_game_instance",
                    AddArguments(1, Libraries(),
@@ -242,7 +240,7 @@ TEST_F(GameRoadTest, ACrashWithoutItsWindowWaitsForTheNextLauncherWindow) {
     EXPECT_TRUE(
         log->Send("register_game_instance_log_listener", "[0]", kLogPage));
 
-    cef_test::CloseWindowAsUser(launcher);
+    cef_test::CloseWindowAsUser(FindLauncherWindow());
     EXPECT_TRUE(
         cef_test::WaitUntil([]() { return !FindLauncherWindow(); }, kWaitMs));
     // Started from the log window: the instance's own window is gone.
@@ -253,9 +251,8 @@ TEST_F(GameRoadTest, ACrashWithoutItsWindowWaitsForTheNextLauncherWindow) {
     EXPECT_EQ(CallbackTypes(page), std::vector<std::string>{"ready"});
     EXPECT_TRUE(Contains(LogMessages(log), "Game crashed!"));
 
-    CefRefPtr<CefBrowser> reopened = FindLauncherWindow();
-    WaitForDocument(reopened);
-    CefRefPtr<WindowRecorder> next = WindowRecorder::Wrap(reopened);
+    CefRefPtr<WindowRecorder> next = LoadedLauncherPage();
+    ASSERT_TRUE(next);
     EXPECT_FALSE(ClientHandler::GetInstance()->GetGameController()->CanClose());
     EXPECT_TRUE(next->Send("pop_pending_crash_list", "[1]"));
     EXPECT_TRUE(next->Send("pop_pending_crash_list", "[2]"));
@@ -274,12 +271,7 @@ TEST_F(GameRoadTest, ACrashWithoutItsWindowWaitsForTheNextLauncherWindow) {
     EXPECT_TRUE(ClientHandler::GetInstance()->GetGameController()->CanClose());
     CloseEveryWindow();
   };
-  run.after = [&](int result) {
-    EXPECT_EQ(result, 0);
-    EXPECT_NE(
-        ReadFile(run.workDir + "/launcher_log.txt").find("Shutting down!"),
-        std::string::npos);
-  };
+  run.after = ExpectShutDown(run.workDir);
   RunLauncherInChild(run);
 }
 
@@ -287,10 +279,9 @@ TEST_F(GameRoadTest, ACrashWithoutItsWindowWaitsForTheNextLauncherWindow) {
 // order, no instance and no token; the next good description gets token 0.
 TEST_F(GameRoadTest, ABrokenLibraryListFailsOnceWithEveryError) {
   run.drive = [&]() {
-    CefRefPtr<CefBrowser> launcher = FindLauncherWindow();
-    ASSERT_TRUE(launcher);
-    WaitForDocument(launcher);
-    CefRefPtr<WindowRecorder> page = WindowRecorder::Wrap(launcher);
+    ASSERT_TRUE(StartServer());
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
+    ASSERT_TRUE(page);
     CefRefPtr<CefListValue> libraries =
         version->GetDictionary()->GetList("libraries")->Copy();
     libraries->GetDictionary(0)->SetInt("classifier", 3);
@@ -298,7 +289,7 @@ TEST_F(GameRoadTest, ABrokenLibraryListFailsOnceWithEveryError) {
     CefRefPtr<CefValue> broken = CefValue::Create();
     broken->SetList(libraries);
     EXPECT_TRUE(
-        page->Send("add_game_instance", AddArguments(0, Json(broken), {})));
+        page->Send("add_game_instance", AddArguments(0, JsonOf(broken), {})));
     EXPECT_TRUE(page->WaitFor("game_callback", 1, kWaitMs));
     EXPECT_TRUE(
         page->Send("add_game_instance", AddArguments(1, Libraries(), {})));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <boost/filesystem/operations.hpp>
 
 #include "foundation/Application.h"
 #include "foundation/MainMenu.h"
@@ -25,6 +26,7 @@
 #include "shared/game/GameController.h"
 #include "shared/game/GameControllerTestUtil.h"
 #include "shared/ui/ClientHandler.h"
+#include "window_recorder.h"
 
 namespace launcher_test {
 namespace {
@@ -421,6 +423,113 @@ TEST(LauncherHostTest, QuitCommandClosesEveryWindowAndQuits) {
     };
     RunLauncherInChild(run);
   }
+}
+
+// The client handler receives the working and lock directories in their
+// canonical form (the page reads them in the system information); an empty
+// lock directory is none, and a path that does not exist stays as given.
+TEST(LauncherHostTest, TheHandlerGetsCanonicalDirectories) {
+  struct Case {
+    const char* name;
+    std::string workDir;  // relative to the run's root unless absolute
+    std::string lockDir;
+    std::string expectedWork;  // relative to the canonical root
+    std::string expectedLock;  // "-" for none
+  } cases[] = {
+      {"relative work directory, no lock directory", "work", "", "work", "-"},
+      {"lock directory \".\"", "./work/../work", ".", "work", ""},
+      {"a work directory that does not exist", "/nonexistent/tessaline-work",
+       "work", "/nonexistent/tessaline-work", "work"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRun run;
+    run.currentDir = run.root;
+    run.workDir = c.workDir;
+    run.lockDir = c.lockDir;
+    const std::string root = boost::filesystem::canonical(run.root).string();
+    auto expected = [&root](const std::string& path) {
+      if (!path.empty() && path[0] == '/')
+        return path;
+      return path.empty() ? root : root + "/" + path;
+    };
+    run.drive = [&]() {
+      CefRefPtr<CefBrowser> window = LauncherWindow();
+      ASSERT_TRUE(window);
+      CefRefPtr<WindowRecorder> page = WindowRecorder::Wrap(window);
+      ASSERT_TRUE(page->Send("get_system_info", "[5]"));
+      ASSERT_TRUE(page->WaitFor("system_info_callback", 1, kWait));
+      CefRefPtr<CefListValue> reply =
+          page->MessagesNamed("system_info_callback")[0].arguments;
+      CefRefPtr<CefDictionaryValue> info = reply->GetDictionary(1);
+      CefRefPtr<CefDictionaryValue> os = info->GetDictionary("os");
+      EXPECT_EQ(os->GetString("workDir").ToString(), expected(c.expectedWork));
+      if (std::string(c.expectedLock) == "-") {
+        EXPECT_FALSE(os->HasKey("lockDir"));
+      } else {
+        EXPECT_EQ(os->GetString("lockDir").ToString(),
+                  expected(c.expectedLock));
+      }
+      CloseAllAsUser();
+    };
+    run.after = [](int result) { EXPECT_EQ(result, 0); };
+    RunLauncherInChild(run);
+  }
+}
+
+// A window that closes is forgotten by every game instance: the game
+// controller hears of it and tells the instance's starter.
+TEST(LauncherHostTest, AClosingWindowIsForgottenByTheGameInstances) {
+  TempRun run;
+  run.drive = [&]() {
+    ClientHandler* handler = ClientHandler::GetInstance();
+    auto starter = std::make_shared<game_test::FakeStarter>();
+    handler->GetGameController()->AddStarterForTesting(starter);
+    handler->CreateLogWindow(0);
+    std::vector<cef_test::WindowState> windows = cef_test::ListWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    CefRefPtr<CefBrowser> log = windows[1].browser;
+    EXPECT_TRUE(starter->closed.empty());
+
+    cef_test::CloseWindowAsUser(log);
+    EXPECT_TRUE(cef_test::WaitUntil(
+        [&]() { return cef_test::ListWindows().size() == 1; }, kWait));
+    EXPECT_EQ(starter->closed.size(), 1u);
+    EXPECT_TRUE(!starter->closed.empty() && starter->closed[0]->IsSame(log));
+
+    CefRefPtr<CefBrowser> launcher = LauncherWindow();
+    cef_test::CloseWindowAsUser(launcher);
+    EXPECT_TRUE(cef_test::WaitUntil(
+        [&]() { return starter->closed.size() == 2; }, kWait));
+    EXPECT_TRUE(starter->closed.size() == 2 &&
+                starter->closed[1]->IsSame(launcher));
+  };
+  run.after = [](int result) { EXPECT_EQ(result, 0); };
+  RunLauncherInChild(run);
+}
+
+// Started from a terminal with no desktop: one line on standard error says
+// what is missing, and RunLauncher returns a failure at once, without
+// running a loop that nothing could end.
+TEST(LauncherHostTest, WithoutADisplayItSaysWhyAndFails) {
+  TempRun run;
+  run.withoutDisplay = true;
+  run.stderrFile = run.root + "/stderr.txt";
+  run.timeoutSeconds = 20;
+  run.drive = []() { ADD_FAILURE() << "no window can open without a display"; };
+  run.after = [&](int result) {
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ClientHandler::GetInstance(), nullptr);
+  };
+  RunLauncherInChild(run);
+  const std::string said = ReadFile(run.stderrFile);
+  EXPECT_EQ(
+      "The Tessaline launcher cannot start: no display: DISPLAY is not "
+      "set (see " +
+          run.workDir + "/launcher_log.txt)\n",
+      said);
+  EXPECT_NE(ReadFile(run.workDir + "/launcher_log.txt").find("No display"),
+            std::string::npos);
 }
 
 }  // namespace

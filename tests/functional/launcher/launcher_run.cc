@@ -1,5 +1,6 @@
 #include "launcher_run.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -28,6 +29,21 @@ int RunChild(const LauncherRun& run) {
     ADD_FAILURE() << "chdir " << run.currentDir;
     return 1;
   }
+  if (run.withoutDisplay) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+  }
+  if (!run.stderrFile.empty()) {
+    const int fd =
+        open(run.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) {
+      ADD_FAILURE() << "cannot redirect standard error to " << run.stderrFile;
+      return 1;
+    }
+    close(fd);
+  }
+  if (run.before)
+    run.before();
   // The driver is posted as soon as CEF accepts UI tasks; it first waits
   // for the launcher window, which OnContextInitialized opens.
   std::atomic<bool> stop{false};
@@ -55,6 +71,12 @@ int RunChild(const LauncherRun& run) {
       RunLauncher(run.workDir, run.javaExecutable, run.lockDir, 1, argv);
   stop = true;
   watcher.join();
+  // As the browser's own tests check at their end: once RunLauncher has
+  // returned, the client handler is released and no browser is alive.
+  EXPECT_EQ(ClientHandler::GetInstance(), nullptr)
+      << "the client handler outlived RunLauncher";
+  EXPECT_EQ(cef_test::LiveBrowserCount(), 0u)
+      << "a browser outlived RunLauncher";
   if (run.after)
     run.after(result);
   return ::testing::Test::HasFailure() ? 1 : 0;

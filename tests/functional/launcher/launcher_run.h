@@ -17,12 +17,20 @@ struct LauncherRun {
   std::string lockDir;
   // The child's current directory during the run, when not empty.
   std::string currentDir;
+  // Runs in the child before RunLauncher, when not empty: a place for what
+  // the launcher must find at its start (a server, settings, files).
+  std::function<void()> before;
   // Runs once on the UI thread after the launcher window exists. It may
   // iterate the loop (the test controls' waits) and should end with the
   // launcher quitting, or the run times out.
   std::function<void()> drive;
   // Runs in the child after RunLauncher returned its result.
   std::function<void(int result)> after;
+  // The child runs without DISPLAY and WAYLAND_DISPLAY, as from a terminal
+  // with no desktop.
+  bool withoutDisplay = false;
+  // When not empty, the child's standard error goes to this file.
+  std::string stderrFile;
   int timeoutSeconds = 60;
 };
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "include/cef_parser.h"
+#include "launcher_run.h"
+
 namespace launcher_test {
 
 CefRefPtr<CefBrowser> FindLauncherWindow() {
@@ -49,6 +52,24 @@ std::string EvaluateIn(CefRefPtr<CefBrowser> browser,
 void CloseEveryWindow() {
   for (const cef_test::WindowState& window : cef_test::ListWindows())
     cef_test::CloseWindowAsUser(window.browser);
+}
+
+std::string JsonOf(CefRefPtr<CefValue> value) {
+  return CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString();
+}
+
+std::string Quoted(const std::string& text) {
+  CefRefPtr<CefValue> value = CefValue::Create();
+  value->SetString(text);
+  return JsonOf(value);
+}
+
+std::function<void(int)> ExpectShutDown(const std::string& workDir) {
+  return [workDir](int result) {
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(ReadFile(workDir + "/launcher_log.txt").find("Shutting down!"),
+              std::string::npos);
+  };
 }
 
 }  // namespace launcher_test

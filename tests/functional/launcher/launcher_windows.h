@@ -4,9 +4,11 @@
 #ifndef TESTS_FUNCTIONAL_LAUNCHER_LAUNCHER_WINDOWS_H_
 #define TESTS_FUNCTIONAL_LAUNCHER_LAUNCHER_WINDOWS_H_
 
+#include <functional>
 #include <string>
 
 #include "include/cef_browser.h"
+#include "include/cef_values.h"
 #include "include/test/cef_test_browser.h"
 
 namespace launcher_test {
@@ -25,6 +27,14 @@ std::string EvaluateIn(CefRefPtr<CefBrowser> browser,
                        const std::string& script);
 // Closes every window as the user would.
 void CloseEveryWindow();
+
+// `value` as compact JSON, and `text` as a JSON string literal.
+std::string JsonOf(CefRefPtr<CefValue> value);
+std::string Quoted(const std::string& text);
+
+// A LauncherRun::after that expects RunLauncher to have returned 0 and the
+// launcher to have said "Shutting down!" in its log in `workDir`.
+std::function<void(int)> ExpectShutDown(const std::string& workDir);
 
 }  // namespace launcher_test
 

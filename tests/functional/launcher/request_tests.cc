@@ -41,30 +41,10 @@ struct FolderRun : LauncherRun {
   std::string root;
 };
 
-// The launcher window, loaded, as a page that sends requests.
-CefRefPtr<WindowRecorder> LauncherPage() {
-  CefRefPtr<CefBrowser> window = FindLauncherWindow();
-  EXPECT_TRUE(window);
-  if (!window)
-    return nullptr;
-  WaitForDocument(window);
-  return WindowRecorder::Wrap(window);
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\')
-      quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 TEST(RequestWindowTest, FindInPageActsOnTheRequestingWindow) {
   FolderRun run;
   run.drive = [&]() {
-    CefRefPtr<WindowRecorder> page = LauncherPage();
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
     ASSERT_TRUE(page);
     cef_test::ClearFindCalls();
     EXPECT_TRUE(page->Send("search_page", "[\"Tess\", true, false, false]"));
@@ -102,7 +82,7 @@ TEST(RequestWindowTest, FileDialogMakesItsStartFolderAndPassesItsValues) {
   fs::create_directories(root / "exists");
   std::ofstream((root / "plain-file").string()) << "x";
   run.drive = [&]() {
-    CefRefPtr<WindowRecorder> page = LauncherPage();
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
     ASSERT_TRUE(page);
     struct Case {
       int mode;
@@ -197,7 +177,7 @@ TEST(RequestWindowTest, FileDialogOutcomesReachTheWindowThatAsked) {
   std::ofstream(big.string());
   ASSERT_EQ(truncate(big.c_str(), RunFileDialogCallback::MAX_READ_SIZE + 1), 0);
   run.drive = [&]() {
-    CefRefPtr<WindowRecorder> page = LauncherPage();
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
     ASSERT_TRUE(page);
     const std::string reply = "open_file_dialog_callback";
     size_t replies = 0;
@@ -280,7 +260,7 @@ TEST(RequestWindowTest, FileDialogOutcomesReachTheWindowThatAsked) {
 TEST(RequestWindowTest, LogWindowsOpenForAnyToken) {
   FolderRun run;
   run.drive = [&]() {
-    CefRefPtr<WindowRecorder> page = LauncherPage();
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->Send("open_log_window", "[7]"));
     EXPECT_TRUE(page->Send("open_log_window", "[-2]"));
@@ -309,7 +289,7 @@ TEST(RequestWindowTest, ExtractionWritesOnlyBelowTheWorkingAndLockFolders) {
   const std::string expected =
       ReadFile(std::string(TESSALINE_UI_SOURCE_DIR) + "/launcher.html");
   run.drive = [&]() {
-    CefRefPtr<WindowRecorder> page = LauncherPage();
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
     ASSERT_TRUE(page);
     const std::string reply = "extract_file_callback";
     struct Case {
@@ -373,7 +353,7 @@ TEST(RequestWindowTest, ACrashWaitsForThePageThenTheLauncherQuits) {
   run.drive = [&]() {
     ClientHandler* handler = ClientHandler::GetInstance();
     std::shared_ptr<GameController> controller = handler->GetGameController();
-    CefRefPtr<WindowRecorder> page = LauncherPage();
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
     ASSERT_TRUE(page);
     auto starter = std::make_shared<game_test::FakeStarter>();
     const int token = controller->AddStarterForTesting(starter);
@@ -398,7 +378,7 @@ TEST(RequestWindowTest, ACrashWaitsForThePageThenTheLauncherQuits) {
     EXPECT_EQ(page->MessagesNamed("game_callback").size(), 2u);
     EXPECT_FALSE(controller->CanClose()) << "the report waits for a page";
 
-    CefRefPtr<WindowRecorder> next = LauncherPage();
+    CefRefPtr<WindowRecorder> next = LoadedLauncherPage();
     ASSERT_TRUE(next);
     EXPECT_TRUE(next->Send("pop_pending_crash_list", "[1]"));
     EXPECT_TRUE(next->Send("pop_pending_crash_list", "[2]"));
@@ -421,12 +401,7 @@ TEST(RequestWindowTest, ACrashWaitsForThePageThenTheLauncherQuits) {
     EXPECT_TRUE(controller->CanClose());
     CloseEveryWindow();
   };
-  run.after = [&](int result) {
-    EXPECT_EQ(result, 0);
-    EXPECT_NE(
-        ReadFile(run.workDir + "/launcher_log.txt").find("Shutting down!"),
-        std::string::npos);
-  };
+  run.after = ExpectShutDown(run.workDir);
   RunLauncherInChild(run);
 }
 

@@ -5,6 +5,7 @@
 #include "include/cef_parser.h"
 #include "include/test/cef_test_browser.h"
 #include "include/test/cef_test_process_message.h"
+#include "launcher_windows.h"
 #include "shared/ui/ClientHandler.h"
 
 namespace launcher_test {
@@ -47,6 +48,15 @@ bool WindowRecorder::Send(const std::string& name,
   return handler && handler->OnProcessMessageReceived(
                         this, PID_RENDERER,
                         cef_test::MakeReceivedMessage(message, source));
+}
+
+CefRefPtr<WindowRecorder> LoadedLauncherPage() {
+  CefRefPtr<CefBrowser> window = FindLauncherWindow();
+  EXPECT_TRUE(window) << "no launcher window";
+  if (!window)
+    return nullptr;
+  WaitForDocument(window);
+  return WindowRecorder::Wrap(window);
 }
 
 }  // namespace launcher_test

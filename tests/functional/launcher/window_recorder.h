@@ -88,6 +88,10 @@ class WindowRecorder : public CefBrowser {
   IMPLEMENT_REFCOUNTING(WindowRecorder);
 };
 
+// The open launcher window, once its document has loaded, as a page that
+// sends requests; null (and a failure) when there is none.
+CefRefPtr<WindowRecorder> LoadedLauncherPage();
+
 }  // namespace launcher_test
 
 #endif  // TESTS_FUNCTIONAL_LAUNCHER_WINDOW_RECORDER_H_

@@ -53,14 +53,46 @@ UIProvider* UIProvider::Create(const std::string& urlPrefix) {
 }
 
 PackagedUiProvider::PackagedUiProvider(const std::string& urlPrefix)
-    : urlPrefix(WithTrailingSlash(urlPrefix)), weakFactory(this) {}
+    : urlPrefix(WithTrailingSlash(urlPrefix)),
+      pendingRequests(std::make_shared<Queue>()),
+      weakFactory(this) {}
 
 PackagedUiProvider::PackagedUiProvider(
     const std::string& urlPrefix,
     const boost::filesystem::path& archivePath)
     : urlPrefix(WithTrailingSlash(urlPrefix)),
       archivePath(archivePath),
+      pendingRequests(std::make_shared<Queue>()),
       weakFactory(this) {}
+
+bool PackagedUiProvider::Queue::Add(
+    scoped_refptr<CefResourceManager::Request> request) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (abandoned_)
+    return false;
+  requests_.push_back(std::move(request));
+  return true;
+}
+
+std::vector<scoped_refptr<CefResourceManager::Request>>
+PackagedUiProvider::Queue::TakeAll() {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::vector<scoped_refptr<CefResourceManager::Request>> taken;
+  taken.swap(requests_);
+  return taken;
+}
+
+void PackagedUiProvider::Queue::Abandon() {
+  std::vector<scoped_refptr<CefResourceManager::Request>> taken;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    abandoned_ = true;
+    taken.swap(requests_);
+  }
+  // Continue may be called on any thread.
+  for (const scoped_refptr<CefResourceManager::Request>& request : taken)
+    request->Continue(nullptr);
+}
 
 PackagedUiProvider::~PackagedUiProvider() {
   // A load still under way must find nothing to come back to; the queued
@@ -75,13 +107,20 @@ bool PackagedUiProvider::OnRequest(
     return false;
   if (!loadStarted) {
     loadStarted = true;
-    pendingRequests.push_back(request);
-    CefPostTask(TID_FILE, base::Bind(&PackagedUiProvider::LoadOnFileThread,
-                                     weakFactory.GetWeakPtr(), archivePath));
+    pendingRequests->Add(request);
+    if (!CefPostTask(TID_FILE, base::Bind(&PackagedUiProvider::LoadOnFileThread,
+                                          weakFactory.GetWeakPtr(),
+                                          pendingRequests, archivePath))) {
+      // No FILE thread (the browser shuts down): there is no archive.
+      LOG(ERROR) << "Couldn't load packaged UI! No thread to read it on.";
+      ContinueOnIOThread(nullptr);
+    }
     return true;
   }
   if (!loadEnded) {
-    pendingRequests.push_back(request);
+    // After an abandoned load the request passes on at once.
+    if (!pendingRequests->Add(request))
+      request->Continue(nullptr);
     return true;
   }
   ContinueRequest(request);
@@ -91,6 +130,7 @@ bool PackagedUiProvider::OnRequest(
 // static
 void PackagedUiProvider::LoadOnFileThread(
     base::WeakPtr<PackagedUiProvider> provider,
+    std::shared_ptr<Queue> queue,
     boost::optional<boost::filesystem::path> archivePath) {
   CEF_REQUIRE_FILE_THREAD();
   const std::string path =
@@ -109,9 +149,12 @@ void PackagedUiProvider::LoadOnFileThread(
       result = nullptr;
     }
   }
-  // Does nothing when the provider is gone by the time the task runs.
-  CefPostTask(TID_IO, base::Bind(&PackagedUiProvider::ContinueOnIOThread,
-                                 provider, result));
+  // Does nothing when the provider is gone by the time the task runs. With
+  // no IO thread to go back to, the waiting requests are answered from here.
+  if (!CefPostTask(TID_IO, base::Bind(&PackagedUiProvider::ContinueOnIOThread,
+                                      provider, result))) {
+    queue->Abandon();
+  }
 }
 
 void PackagedUiProvider::ContinueOnIOThread(CefRefPtr<CefZipArchive> loaded) {
@@ -121,10 +164,10 @@ void PackagedUiProvider::ContinueOnIOThread(CefRefPtr<CefZipArchive> loaded) {
     std::lock_guard<std::mutex> guard(archiveLock);
     archive = loaded;
   }
-  std::vector<scoped_refptr<CefResourceManager::Request>> queued;
-  queued.swap(pendingRequests);
-  for (const scoped_refptr<CefResourceManager::Request>& request : queued)
+  for (const scoped_refptr<CefResourceManager::Request>& request :
+       pendingRequests->TakeAll()) {
     ContinueRequest(request);
+  }
 }
 
 void PackagedUiProvider::ContinueRequest(

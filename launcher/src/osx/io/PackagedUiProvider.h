@@ -2,11 +2,14 @@
 // ("orvanti://launcher/"). The archive is read once, on the FILE thread, when
 // the first request under the prefix arrives; requests that come while it
 // loads wait in arrival order. Everything but DownloadFile runs on the IO
-// thread, where the resource manager also deletes the provider.
+// thread, where the resource manager also deletes the provider. Every
+// request taken is answered, also when a post between the threads fails (at
+// shutdown): without the archive it passes on to the next provider.
 
 #ifndef LAUNCHER_SRC_OSX_IO_PACKAGEDUIPROVIDER_H_
 #define LAUNCHER_SRC_OSX_IO_PACKAGEDUIPROVIDER_H_
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,10 +48,28 @@ class PackagedUiProvider : public UIProvider {
       const std::string& urlPrefix);
 
  private:
+  // The requests that arrived while the archive loads. Shared with the
+  // load's task, which answers them itself when it cannot get back to the
+  // IO thread; from then on nothing more is queued. Any thread.
+  class Queue {
+   public:
+    // False, and `request` not taken, once the queue was abandoned.
+    bool Add(scoped_refptr<CefResourceManager::Request> request);
+    std::vector<scoped_refptr<CefResourceManager::Request>> TakeAll();
+    // Passes every queued request on and refuses any further one.
+    void Abandon();
+
+   private:
+    std::mutex lock_;
+    std::vector<scoped_refptr<CefResourceManager::Request>> requests_;
+    bool abandoned_ = false;
+  };
+
   // FILE thread. Reads the archive at `archivePath` (the bundle's "ui.zip"
   // when none) and hands it, or null, back to ContinueOnIOThread.
   static void LoadOnFileThread(
       base::WeakPtr<PackagedUiProvider> provider,
+      std::shared_ptr<Queue> queue,
       boost::optional<boost::filesystem::path> archivePath);
   // IO thread. Keeps the archive (null when the load failed) and answers the
   // queued requests in arrival order.
@@ -72,8 +93,8 @@ class PackagedUiProvider : public UIProvider {
   // Set once, on the IO thread; DownloadFile reads it on other threads.
   mutable std::mutex archiveLock;
   CefRefPtr<CefZipArchive> archive;  // guarded by archiveLock
-  // IO thread. Requests that arrived while the archive loaded.
-  std::vector<scoped_refptr<CefResourceManager::Request>> pendingRequests;
+  // Requests that arrived while the archive loaded.
+  const std::shared_ptr<Queue> pendingRequests;
   base::WeakPtrFactory<PackagedUiProvider> weakFactory;
 };
 

@@ -15,6 +15,7 @@
 #include "include/base/cef_logging.h"
 #include "include/test/cef_test_log.h"
 #include "shared/ui/ProviderTestUtil.h"
+#include "test_support/wait_until.h"
 
 namespace fs = boost::filesystem;
 
@@ -245,6 +246,48 @@ TEST_F(PackagedUiProviderTest, ABrokenOrMissingArchiveServesNothing) {
     EXPECT_EQ(root_ / "out" / "l.html", error->file.value_or(""));
     EXPECT_FALSE(fs::exists(root_ / "out" / "l.html"));
   }
+}
+
+// At shutdown the posts between the IO and FILE threads fail; every
+// request taken is still answered, passing on without the archive.
+TEST_F(PackagedUiProviderTest, RequestsAreAnsweredWhenNoThreadTakesTheLoad) {
+  AddProvider(archive_);
+  {
+    cef_test::ScopedLogCapture log;
+    cef_test::ScopedRefusedPosts noFile(TID_FILE);
+    EXPECT_FALSE(Fetch("orvanti://launcher/launcher.html").served);
+    EXPECT_FALSE(Fetch("orvanti://launcher/log.html").served);
+    EXPECT_TRUE(
+        log.Contains("Couldn't load packaged UI! No thread to read it on."));
+  }
+  EXPECT_EQ((std::vector<std::string>{"orvanti://launcher/launcher.html",
+                                      "orvanti://launcher/log.html"}),
+            passed_on_.Get());
+}
+
+TEST_F(PackagedUiProviderTest, RequestsAreAnsweredWhenTheLoadCannotComeBack) {
+  AddProvider(archive_);
+  std::vector<Load> loads;
+  {
+    provider_test::FileThreadGate gate;
+    for (const char* url :
+         {"orvanti://launcher/launcher.html", "orvanti://launcher/log.html"}) {
+      loads.push_back(StartLoad(url));
+    }
+    ASSERT_TRUE(cef_test::FlushThread(TID_IO));
+    cef_test::ScopedRefusedPosts noIO(TID_IO);
+    gate.Release();
+    // With no IO thread to go back to, the load answers its queue itself.
+    for (const Load& load : loads) {
+      EXPECT_TRUE(tessaline_test::WaitUntil(
+          [&] { return load.callback->answers > 0; }, std::chrono::seconds(5)))
+          << load.url << " was never answered";
+    }
+  }
+  // The load is over without an archive: a later request passes on at once.
+  EXPECT_FALSE(Fetch("orvanti://launcher/launcher.html").served);
+  EXPECT_EQ(std::vector<std::string>{"orvanti://launcher/launcher.html"},
+            passed_on_.Get());
 }
 
 TEST_F(PackagedUiProviderTest, ADestroyedProviderIgnoresItsFinishedLoad) {

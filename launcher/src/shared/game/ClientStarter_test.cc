@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <boost/asio/error.hpp>
 
 #include "fixtures.h"
 #include "shared/game/ClientStarterTestUtil.h"
 #include "shared/game/Process.h"
 #include "shared/io/Downloadable.h"
 #include "shared/io/SHA1.h"
+#include "test_support/scoped_unwritable.h"
 
 using namespace starter_test;
 
@@ -378,6 +380,86 @@ TEST_F(ClientStarterTest, VersionFileFailures) {
     EXPECT_EQ(c.file.string(),
               error->GetDictionary("file")->GetString("path").ToString());
     EXPECT_FALSE(fs::exists(versions / "zzz"));
+  }
+}
+
+// The version file goes through a temporary file beside it; when nothing
+// can be created in the version's folder the install fails and names the
+// version file.
+TEST_F(ClientStarterTest, AVersionFileThatCannotBeWrittenFailsTheInstall) {
+  const fs::path folder = work_.path() / "versions/1.0";
+  WriteFile(folder / "1.0.json", "old");
+  tessaline_test::ScopedUnwritable locked(folder.string());
+  if (!locked.made())
+    GTEST_SKIP() << "no way to make a folder unwritable here";
+  InstanceSetup setup;
+  setup.installs = {{"1.0", "{\"id\":\"1.0\"}"}};
+  std::shared_ptr<ClientStarter> starter = Build(setup);
+  ASSERT_TRUE(starter->CheckInstallation());
+  EXPECT_FALSE(starter->InstallVersion());
+  std::vector<Report> failed = ReportsOf(browser_, "failed");
+  ASSERT_EQ(1u, failed.size());
+  EXPECT_EQ(std::vector<std::string>{LaunchErrors::FAILED_TO_INSTALL_VERSION},
+            Ids());
+  CefRefPtr<CefDictionaryValue> error =
+      failed[0].args->GetList(0)->GetDictionary(0);
+  EXPECT_EQ((folder / "1.0.json").string(),
+            error->GetDictionary("file")->GetString("path").ToString());
+  EXPECT_FALSE(error->GetString("details").empty()) << "the system's reason";
+  EXPECT_EQ("old", ReadFile(folder / "1.0.json"));
+}
+
+// A progress timer that fails (anything but its own cancellation) ends the
+// phase with one internal error; a cancelled one says nothing.
+TEST_F(ClientStarterTest, AFailingProgressTimerEndsThePhase) {
+  const boost::system::error_code broken =
+      make_error_code(boost::asio::error::bad_descriptor);
+  const boost::system::error_code aborted =
+      make_error_code(boost::asio::error::operation_aborted);
+  struct Case {
+    const char* name;
+    std::function<void(ClientStarter&,
+                       const boost::system::error_code&,
+                       std::shared_ptr<ClientStarter::ProgressPhase>)>
+        tick;
+    std::string details;
+  } cases[] = {
+      {"download",
+       [](ClientStarter& starter, const boost::system::error_code& error,
+          std::shared_ptr<ClientStarter::ProgressPhase> phase) {
+         starter.UpdateDownloadProgress(
+             error, phase, std::make_shared<ClientStarter::CurrentFile>());
+       },
+       "Performing download progress callback"},
+      {"extraction",
+       [](ClientStarter& starter, const boost::system::error_code& error,
+          std::shared_ptr<ClientStarter::ProgressPhase> phase) {
+         starter.UpdateExtractProgress(
+             error, phase, std::make_shared<ClientStarter::CurrentName>());
+       },
+       "Performing extract progress callback"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    browser_->ClearMessages();
+    std::shared_ptr<ClientStarter> starter = Build(InstanceSetup());
+    auto phase = std::make_shared<ClientStarter::ProgressPhase>();
+    c.tick(*starter, aborted, phase);
+    EXPECT_TRUE(Reports(browser_).empty());
+    EXPECT_FALSE(phase->failed);
+
+    c.tick(*starter, broken, phase);
+    EXPECT_TRUE(phase->failed);
+    EXPECT_TRUE(phase->loop.stopped());
+    std::vector<Report> failed = ReportsOf(browser_, "failed");
+    ASSERT_EQ(1u, failed.size());
+    EXPECT_EQ(std::vector<std::string>{LaunchErrors::INTERNAL_ERROR}, Ids());
+    EXPECT_EQ(c.details + "\n" + broken.message(), failed[0]
+                                                       .args->GetList(0)
+                                                       ->GetDictionary(0)
+                                                       ->GetString("details")
+                                                       .ToString());
+    EXPECT_TRUE(ReportsOf(browser_, "progress").empty());
   }
 }
 

@@ -22,14 +22,6 @@ const char GameCallbacks::ON_CRASHED[] = "crashed";
 const char GameCallbacks::LOG_MESSAGE_NAME[] = "game_instance_log";
 const size_t GameCallbacks::MAX_PENDING_LOG_BYTES = 4 * 1024 * 1024;
 
-namespace {
-
-// Every repeat of the game heartbeat.
-const boost::posix_time::time_duration HEARTBEAT_INTERVAL =
-    boost::posix_time::seconds(600);
-
-}  // namespace
-
 GameCallbacks::GameCallbacks(int instanceId,
                              CefRefPtr<CefBrowser> browser,
                              bool reopenAfterClose)
@@ -223,29 +215,40 @@ void GameCallbacks::ClearHeldBack() {
 }
 
 void GameCallbacks::Log(LogEntry entry) {
-  if (LOG_IS_ON(INFO))
-    LOG(INFO) << entry.ToString();
+  std::vector<LogEntry> entries;
+  entries.push_back(std::move(entry));
+  LogRows(std::move(entries));
+}
+
+void GameCallbacks::LogRows(std::vector<LogEntry> entries) {
+  if (entries.empty())
+    return;
+  if (LOG_IS_ON(INFO)) {
+    // One statement, a line per entry: one write to the launcher log for a
+    // whole chunk of game output.
+    std::string text;
+    for (size_t i = 0; i < entries.size(); ++i)
+      text += (i > 0 ? "\n" : "") + entries[i].ToString();
+    LOG(INFO) << text;
+  }
 
   // Sent under the lock, so rows reach the window in call order.
   boost::lock_guard<boost::mutex> hold(logMutex);
   if (logListener) {
-    std::vector<LogEntry> row;
-    row.push_back(std::move(entry));
-    SendLogRows(logListener, row);
+    SendLogRows(logListener, entries);
     return;
   }
-  if (startTime.is_not_a_date_time()) {
+  if (!startTime.is_not_a_date_time()) {
+    const boost::posix_time::ptime now =
+        boost::posix_time::second_clock::universal_time();
+    if (now - startTime >= LOG_TIMEOUT) {
+      // Nobody opened a log window in the first minute of play.
+      ClearHeldBack();
+      return;
+    }
+  }
+  for (LogEntry& entry : entries)
     HoldBack(std::move(entry));
-    return;
-  }
-  const boost::posix_time::ptime now =
-      boost::posix_time::second_clock::universal_time();
-  if (now - startTime >= LOG_TIMEOUT) {
-    // Nobody opened a log window in the first minute of play.
-    ClearHeldBack();
-    return;
-  }
-  HoldBack(std::move(entry));
 }
 
 void GameCallbacks::SetLogListener(CefRefPtr<CefBrowser> listener) {
@@ -347,7 +350,7 @@ bool GameCallbacks::StartGame(std::shared_ptr<Analytics> analytics) {
   // sends nothing.
   if (analytics && analytics->enabled) {
     stopHeartbeat = analytics->RepeatEvent(
-        *AnalyticsEvents::game_heartbeat, HEARTBEAT_INTERVAL,
+        *AnalyticsEvents::game_heartbeat, analytics->gameHeartbeatInterval,
         [weak]() -> CefRefPtr<CefDictionaryValue> {
           // A tick under way when the game ended finds no instance.
           if (std::shared_ptr<GameCallbacks> callbacks = weak.lock())

@@ -103,6 +103,9 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // back for a log window that has not registered yet (the newest entries,
   // up to MAX_PENDING_LOG_BYTES of text).
   void Log(LogEntry entry);
+  // Log for several entries at once, in order: their text forms in one
+  // launcher-log statement (a line each) and one message to the log window.
+  void LogRows(std::vector<LogEntry> entries);
   // Makes `listener` the log window and sends it every held-back entry,
   // after a warning row that says how many older ones were dropped if any
   // were.
@@ -148,9 +151,9 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   void FinishPlaying(bool started);
   // OnGameClose's work, once OnPlaying is done.
   void HandleGameClose(int exitCode);
-  // One complete line or event of output.
-  void HandleOutputSegment(std::string segment);
-  void HandleXMLEvent(const std::string& segment);
+  // One complete line or event of output; its rows are appended to `rows`.
+  void HandleOutputSegment(std::string segment, std::vector<LogEntry>& rows);
+  void HandleXMLEvent(const std::string& segment, std::vector<LogEntry>& rows);
   // Reads the crash report at `path` into `text` (I/O under logMutex).
   void ReadCrashReport(const boost::filesystem::path& path, std::string& text);
   CefRefPtr<CefDictionaryValue> BuildHeartbeatProperties();

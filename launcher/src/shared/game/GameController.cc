@@ -182,9 +182,9 @@ void GameController::OnStartResult(
     }
     // The last window may have closed while the start was under way; the
     // launcher then waits hidden for this start, so the decision is due now.
-    if (clientHandler) {
-      CefPostTask(TID_UI, base::Bind(&ClientHandler::CheckApplicationClose,
-                                     clientHandler));
+    if (CefRefPtr<ClientHandler> handler = Handler()) {
+      CefPostTask(TID_UI,
+                  base::Bind(&ClientHandler::CheckApplicationClose, handler));
     }
     return;
   }
@@ -204,10 +204,24 @@ void GameController::OnStartResult(
       };
   // Outside the lock: OnPlaying may already end the instance, and the finish
   // function takes the lock.
-  started.first->OnPlaying(started.second,
-                           clientHandler ? clientHandler->GetAnalytics()
-                                         : std::shared_ptr<Analytics>(),
-                           finish);
+  CefRefPtr<ClientHandler> handler = Handler();
+  started.first->OnPlaying(
+      started.second,
+      handler ? handler->GetAnalytics() : std::shared_ptr<Analytics>(), finish);
+}
+
+CefRefPtr<ClientHandler> GameController::Handler() {
+  SharedLock lock(mutex);
+  return clientHandler;
+}
+
+void GameController::ReleaseClientHandler() {
+  CefRefPtr<ClientHandler> released;
+  {
+    ExclusiveLock lock(mutex);
+    released.swap(clientHandler);
+  }
+  // The handler may go with `released`, outside the lock.
 }
 
 void GameController::OnInstanceFinished(unsigned int token,

@@ -5,8 +5,9 @@
 // forgets closed browser windows and tells the host whether it may quit.
 //
 // The client handler creates the one controller and owns it; the controller
-// holds a counted reference to the handler for its whole life. Every
-// operation guards the maps with `mutex`; the thread of each is noted.
+// holds a counted reference to the handler until the launcher quits (see
+// ReleaseClientHandler). Every operation guards the maps with `mutex`; the
+// thread of each is noted.
 
 #ifndef LAUNCHER_SRC_SHARED_GAME_GAMECONTROLLER_H_
 #define LAUNCHER_SRC_SHARED_GAME_GAMECONTROLLER_H_
@@ -68,6 +69,11 @@ class GameController : public std::enable_shared_from_this<GameController> {
   // report waits for the page.
   bool CanClose();
 
+  // UI thread, when the launcher quits: drops the counted reference to the
+  // client handler, which holds this controller, so that both can go. The
+  // controller opens and checks no windows afterwards.
+  void ReleaseClientHandler();
+
   // Test seam: adds `starter` under the next token, as AddGameInstance does
   // once it has built a starter, and prepares it. Returns the token.
   int AddStarterForTesting(std::shared_ptr<GameStarter> starter);
@@ -89,7 +95,10 @@ class GameController : public std::enable_shared_from_this<GameController> {
   std::map<unsigned int, CefRefPtr<CefDictionaryValue>> pendingCrashes;
   // Tokens whose start is under way: their starter waits for its result.
   std::set<unsigned int> starting;
-  const CefRefPtr<ClientHandler> clientHandler;
+  // The handler's counted reference, for reaching it from other threads.
+  CefRefPtr<ClientHandler> Handler();
+
+  CefRefPtr<ClientHandler> clientHandler;  // guarded by mutex
   boost::shared_mutex mutex;
   const boost::filesystem::path workDir;
   // The next instance's token; UI thread only.

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -19,6 +19,7 @@
 #include "shared/game/GameCallbacksTestUtil.h"
 #include "shared/game/Process.h"
 #include "shared/io/Analytics.h"
+#include "test_support/wait_until.h"
 
 namespace fs = boost::filesystem;
 using cef_test::RecordingBrowser;
@@ -91,13 +92,46 @@ TEST_F(GameHeartbeatTest, APlayingGameSendsItsHeartbeatAtOnce) {
 TEST_F(GameHeartbeatTest, ADisabledServiceStartsNoHeartbeat) {
   analytics->Disable();
   Play();
-  // Far past the first firing of a heartbeat that would have started.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // A heartbeat would have been started within OnPlaying.
+  EXPECT_EQ(0u, analytics->ActiveRepeatCount());
   EndGame();
   ASSERT_TRUE(cef_test::FlushThread(TID_IO));
   EXPECT_TRUE(server.Requests(path).empty());
   EXPECT_THAT(CallbackTypes(browser),
               ElementsAre("ready", "playing", "finished"));
+}
+
+TEST_F(GameHeartbeatTest, TheHeartbeatRepeatsWhileTheGameRunsAndStopsAtItsEnd) {
+  analytics->gameHeartbeatInterval = boost::posix_time::milliseconds(30);
+  Play();
+  EXPECT_EQ(1u, analytics->ActiveRepeatCount());
+  ASSERT_TRUE(server.WaitForRequests(path, 3, std::chrono::seconds(10)));
+  EndGame();
+  // The game's end stops the heartbeat: its thread ends, and what it had
+  // posted has reached the server once the IO thread is through.
+  ASSERT_TRUE(tessaline_test::WaitUntil([this] {
+    return analytics->ActiveRepeatCount() == 0;
+  })) << "the heartbeat still runs after the game ended";
+  ASSERT_TRUE(cef_test::FlushThread(TID_IO));
+  std::vector<tessaline_test::RecordedRequest> batches = server.Requests(path);
+  ASSERT_GE(batches.size(), 3u);
+  std::set<int> sequence;
+  for (size_t i = 0; i < batches.size(); ++i) {
+    CefRefPtr<CefValue> root = CefParseJSON(batches[i].body, JSON_PARSER_RFC);
+    ASSERT_TRUE(root && root->GetType() == VTYPE_DICTIONARY);
+    CefRefPtr<CefDictionaryValue> properties =
+        root->GetDictionary()
+            ->GetList("events")
+            ->GetDictionary(0)
+            ->GetDictionary("body")
+            ->GetDictionary("properties");
+    EXPECT_EQ(4, properties->GetInt("playId"));
+    sequence.insert(properties->GetInt("sequenceId"));
+  }
+  // One batch per firing, numbered from 0.
+  EXPECT_EQ(batches.size(), sequence.size());
+  EXPECT_EQ(0, *sequence.begin());
+  EXPECT_EQ(static_cast<int>(batches.size()) - 1, *sequence.rbegin());
 }
 
 }  // namespace

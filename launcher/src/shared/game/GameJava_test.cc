@@ -13,6 +13,7 @@
 
 #include "shared/game/FixtureStarterTestUtil.h"
 #include "shared/game/GameCallbacksTestUtil.h"
+#include "shared/game/GameOutputTestUtil.h"
 #include "shared/game/Process.h"
 #include "test_support/wait_until.h"
 
@@ -110,47 +111,7 @@ TEST_F(StarterJavaTest, ACrashReportsTheInstancesOwnVersionAndItsReport) {
 
 // The fixture game run directly through the game callbacks, its log window
 // open from the start.
-class JavaGameTest : public testing::Test {
- protected:
-  void Play(std::shared_ptr<Process> game, bool xml) {
-    callbacks = std::make_shared<GameCallbacks>(7, browser, false);
-    callbacks->SetVersionId("1.12.2");
-    if (xml)
-      callbacks->SetXMLLogging();
-    callbacks->OnReady(3, 0, 0);
-    natives = dir / "natives";
-    fs::create_directories(natives / "lib");
-    callbacks->RemoveOnFinish(natives);
-    callbacks->SetLogListener(window);
-    callbacks->OnPlaying(game, nullptr, finish.Function());
-    ASSERT_TRUE(finish.WaitForCall(20000));
-  }
-  void Play(std::shared_ptr<Process> game) { Play(game, false); }
-
-  // The "crashed" message's type, path and text, or its type alone.
-  std::vector<std::string> Outcome() {
-    std::vector<cef_test::SentMessage> sent =
-        browser->MessagesNamed(GameCallbacks::MESSAGE_NAME);
-    if (sent.empty())
-      return {"none"};
-    CefRefPtr<CefListValue> arguments = sent.back().arguments;
-    const std::string type = arguments->GetString(1);
-    if (type != GameCallbacks::ON_CRASHED)
-      return {type};
-    CefRefPtr<CefListValue> list = arguments->GetList(2);
-    return {type, list->GetString(2), list->GetString(3)};
-  }
-
-  game_test::TempDir temp{"java-game"};
-  const fs::path dir = temp.path();
-  CefRefPtr<cef_test::RecordingBrowser> browser =
-      cef_test::RecordingBrowser::Create();
-  CefRefPtr<cef_test::RecordingBrowser> window =
-      cef_test::RecordingBrowser::Create();
-  game_test::FinishRecorder finish;
-  std::shared_ptr<GameCallbacks> callbacks;
-  fs::path natives;
-};
+class JavaGameTest : public game_test::GameProcessTest {};
 
 // The fixture game on the real Java runtime.
 std::shared_ptr<Process> JavaGame(const std::vector<std::string>& switches,

@@ -118,12 +118,15 @@ void GameCallbacks::OnGameLog(std::string chunk) {
     chunk = window.substr(at);
   }
 
+  // The rows of one chunk go on together: one statement in the launcher
+  // log and one message to the log window, whatever their number.
+  std::vector<LogEntry> rows;
   partialOutput.append(chunk);
   size_t position = 0;
   for (size_t at = partialOutput.find(delimiter, position);
        at != std::string::npos; at = partialOutput.find(delimiter, position)) {
     const size_t end = at + delimiter.size();
-    HandleOutputSegment(partialOutput.substr(position, end - position));
+    HandleOutputSegment(partialOutput.substr(position, end - position), rows);
     position = end;
   }
   partialOutput.erase(0, position);
@@ -134,32 +137,37 @@ void GameCallbacks::OnGameLog(std::string chunk) {
         std::min(partialOutput.size(), delimiter.size() - 1));
     partialOutput.resize(MAX_PARTIAL_OUTPUT_SIZE);
     skippingOutput = true;
-    Log(LogEntry(LogEntry::LEVEL_WARN,
-                 "Game output without an end passed " +
-                     std::to_string(MAX_PARTIAL_OUTPUT_SIZE) +
-                     " bytes; the rest of it is dropped"));
+    rows.push_back(LogEntry(LogEntry::LEVEL_WARN,
+                            "Game output without an end passed " +
+                                std::to_string(MAX_PARTIAL_OUTPUT_SIZE) +
+                                " bytes; the rest of it is dropped"));
   }
+  LogRows(std::move(rows));
 }
 
-void GameCallbacks::HandleOutputSegment(std::string segment) {
+void GameCallbacks::HandleOutputSegment(std::string segment,
+                                        std::vector<LogEntry>& rows) {
   boost::algorithm::trim(segment);
   if (xmlLogging) {
-    HandleXMLEvent(segment);
+    HandleXMLEvent(segment, rows);
     return;
   }
   lastLines.push_back(segment);
-  Log(LogEntry(LogEntry::SOURCE_GAME, LogEntry::LEVEL_INFO, "game", "",
-               std::move(segment), Now()));
+  rows.push_back(LogEntry(LogEntry::SOURCE_GAME, LogEntry::LEVEL_INFO, "game",
+                          "", std::move(segment), Now()));
 }
 
-void GameCallbacks::HandleXMLEvent(const std::string& segment) {
+void GameCallbacks::HandleXMLEvent(const std::string& segment,
+                                   std::vector<LogEntry>& rows) {
   namespace pt = boost::property_tree;
   pt::ptree tree;
+  bool rejected = false;
   std::string rejection;
   // Any text the game prints becomes part of the next event, so an event
   // may be anything: one nested too deep is rejected before the parser,
   // which recurses per level, sees it.
   if (NestsDeeperThan(segment, MAX_XML_DEPTH)) {
+    rejected = true;
     rejection = "XML event nested deeper than " +
                 std::to_string(MAX_XML_DEPTH) + " levels";
   } else {
@@ -169,15 +177,16 @@ void GameCallbacks::HandleXMLEvent(const std::string& segment) {
           in, tree,
           pt::xml_parser::no_comments | pt::xml_parser::trim_whitespace);
     } catch (const pt::xml_parser::xml_parser_error& error) {
+      rejected = true;
       rejection = error.message();
     }
   }
-  if (!rejection.empty()) {
+  if (rejected) {
     const boost::posix_time::ptime now = Now();
-    Log(LogEntry(LogEntry::SOURCE_GAME, LogEntry::LEVEL_ERROR, "game", "",
-                 segment, now));
-    Log(LogEntry(LogEntry::SOURCE_LAUNCHER, LogEntry::LEVEL_ERROR, "monitor",
-                 "Process Monitor", rejection, now));
+    rows.push_back(LogEntry(LogEntry::SOURCE_GAME, LogEntry::LEVEL_ERROR,
+                            "game", "", segment, now));
+    rows.push_back(LogEntry(LogEntry::SOURCE_LAUNCHER, LogEntry::LEVEL_ERROR,
+                            "monitor", "Process Monitor", rejection, now));
     return;
   }
 
@@ -198,8 +207,9 @@ void GameCallbacks::HandleXMLEvent(const std::string& segment) {
           ? LogEntry::TimeFromEpochMS(*timestamp)
           : Now();
   lastLines.push_back(message);
-  Log(LogEntry(LogEntry::SOURCE_GAME, LogEntry::LevelByString(level),
-               std::move(logger), std::move(thread), std::move(message), time));
+  rows.push_back(LogEntry(LogEntry::SOURCE_GAME, LogEntry::LevelByString(level),
+                          std::move(logger), std::move(thread),
+                          std::move(message), time));
 }
 
 void GameCallbacks::OnGameClose(int exitCode) {

@@ -21,12 +21,15 @@
 #include "include/test/cef_test_log.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/game/GameCallbacksTestUtil.h"
+#include "shared/game/GameOutputTestUtil.h"
 #include "shared/game/Process.h"
 
 namespace fs = boost::filesystem;
 using cef_test::RecordingBrowser;
 using game_test::CallbackTypes;
 using game_test::FinishRecorder;
+using game_test::GameOutputTest;
+using game_test::GameProcessTest;
 using game_test::LogRows;
 using game_test::Messages;
 using game_test::Row;
@@ -47,49 +50,6 @@ std::string EventWith(const std::string& message,
          level + "\" thread=\"main\"><log4j:Message><![CDATA[" + message +
          "]]></log4j:Message></log4j:Event>\n";
 }
-
-class GameOutputTest : public testing::Test {
- protected:
-  // A playing instance over a scripted process, its log window open.
-  void Start(bool xml) {
-    callbacks = std::make_shared<GameCallbacks>(7, browser, false);
-    callbacks->SetVersionId("1.12.2");
-    if (xml)
-      callbacks->SetXMLLogging();
-    callbacks->OnReady(2, 0, 0);
-    process = std::make_shared<ScriptedProcess>();
-    callbacks->OnPlaying(process, nullptr, finish.Function());
-    callbacks->SetLogListener(window);
-  }
-
-  // The "crashed" message's path and text, or {"finished"}.
-  std::vector<std::string> Outcome() {
-    std::vector<cef_test::SentMessage> sent =
-        browser->MessagesNamed(GameCallbacks::MESSAGE_NAME);
-    if (sent.empty())
-      return {"none"};
-    CefRefPtr<CefListValue> arguments = sent.back().arguments;
-    const std::string type = arguments->GetString(1);
-    if (type != GameCallbacks::ON_CRASHED)
-      return {type};
-    CefRefPtr<CefListValue> list = arguments->GetList(2);
-    return {type, list->GetString(2), list->GetString(3)};
-  }
-
-  fs::path Write(const std::string& name, const std::string& content) {
-    fs::path path = dir / name;
-    std::ofstream(path.string(), std::ios::binary) << content;
-    return path;
-  }
-
-  game_test::TempDir temp{"output"};
-  const fs::path dir = temp.path();
-  CefRefPtr<RecordingBrowser> browser = RecordingBrowser::Create();
-  CefRefPtr<RecordingBrowser> window = RecordingBrowser::Create();
-  FinishRecorder finish;
-  std::shared_ptr<GameCallbacks> callbacks;
-  std::shared_ptr<ScriptedProcess> process;
-};
 
 struct Entry {
   std::string source, level, logger, thread, message;
@@ -523,31 +483,6 @@ TEST_F(GameOutputTest, AnEndlessLineIsCutAt1MiB) {
     EXPECT_EQ("Process closed with exit code 0", rows.back().message);
   }
 }
-
-// Real child processes through the platform's process class.
-class GameProcessTest : public GameOutputTest {
- protected:
-  std::shared_ptr<Process> Script(const std::string& body) {
-    fs::path script = Write("game.sh", body);
-    return Process::Create("/bin/sh", {script.string()});
-  }
-
-  void Play(std::shared_ptr<Process> game, bool xml = false) {
-    callbacks = std::make_shared<GameCallbacks>(7, browser, false);
-    callbacks->SetVersionId("1.12.2");
-    if (xml)
-      callbacks->SetXMLLogging();
-    callbacks->OnReady(3, 0, 0);
-    natives = dir / "natives";
-    fs::create_directories(natives / "lib");
-    callbacks->RemoveOnFinish(natives);
-    callbacks->SetLogListener(window);
-    callbacks->OnPlaying(game, nullptr, finish.Function());
-    ASSERT_TRUE(finish.WaitForCall(20000));
-  }
-
-  fs::path natives;
-};
 
 TEST_F(GameProcessTest, APlainGameRunsToItsEnd) {
   Play(

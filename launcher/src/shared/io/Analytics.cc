@@ -1,5 +1,6 @@
 #include "shared/io/Analytics.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -269,12 +270,21 @@ void Analytics::EventInterval(
       return;
     PostEvent(event, dictionary, std::function<void(bool)>());
   }
+  if (RepeatObserver* observer = repeatObserver.load())
+    observer->OnFiring(event, timer->expires_at());
   // A fixed rhythm: the next firing is due one interval after the last
   // one was due, however late that one ran.
   timer->expires_at(timer->expires_at() + interval);
   timer->async_wait(boost::bind(&Analytics::EventInterval, this,
                                 boost::asio::placeholders::error, timer, event,
                                 interval, properties, repeat));
+}
+
+size_t Analytics::ActiveRepeatCount() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return std::count_if(
+      repeats_.begin(), repeats_.end(),
+      [](const std::shared_ptr<Repeat>& repeat) { return !repeat->ended; });
 }
 
 void Analytics::StartHeartbeat() {

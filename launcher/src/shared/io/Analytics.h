@@ -72,8 +72,28 @@ class Analytics {
                      std::function<CefRefPtr<CefDictionaryValue>()> properties,
                      std::shared_ptr<Repeat> repeat);
 
-  // The launcher heartbeat's period; tests shorten it.
+  // Repeats whose thread still runs: started, and not yet ended by their
+  // stop function. Any thread.
+  size_t ActiveRepeatCount();
+
+  // Told on a repeat's thread of every firing that posts, with the time the
+  // firing was due. For tests, which drive repeats by their ticks; null in
+  // the product.
+  class RepeatObserver {
+   public:
+    virtual void OnFiring(const AnalyticsEvents::Event& event,
+                          boost::posix_time::ptime due) = 0;
+
+   protected:
+    virtual ~RepeatObserver() = default;
+  };
+  std::atomic<RepeatObserver*> repeatObserver{nullptr};
+
+  // The launcher heartbeat's period, and the game heartbeat's that each
+  // running game repeats (GameCallbacks); tests shorten them.
   boost::posix_time::time_duration heartbeatInterval =
+      boost::posix_time::seconds(600);
+  boost::posix_time::time_duration gameHeartbeatInterval =
       boost::posix_time::seconds(600);
 
   std::string url;

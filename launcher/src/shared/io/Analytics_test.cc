@@ -3,7 +3,12 @@
 
 #include "shared/io/Analytics.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -12,11 +17,13 @@
 
 #include <gtest/gtest.h>
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/filesystem/operations.hpp>
 
 #include "content_server.h"
 #include "include/cef_parser.h"
 #include "include/test/cef_test_threads.h"
 #include "include/wrapper/cef_closure_task.h"
+#include "test_support/wait_until.h"
 
 using std::chrono::milliseconds;
 using tessaline_test::ContentServer;
@@ -38,13 +45,7 @@ class Results {
     };
   }
   bool WaitFor(size_t count) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Get().size() >= count)
-        return true;
-      std::this_thread::sleep_for(milliseconds(2));
-    }
-    return false;
+    return tessaline_test::WaitUntil([&] { return Get().size() >= count; });
   }
   std::vector<bool> Get() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -59,6 +60,45 @@ class Results {
   std::mutex lock_;
   std::vector<bool> results_;
   bool onIO_ = true;
+};
+
+// The firings of the repeats, with the times they were due.
+class FiringLog : public Analytics::RepeatObserver {
+ public:
+  void OnFiring(const AnalyticsEvents::Event&,
+                boost::posix_time::ptime due) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    due_.push_back(due);
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return due_.size();
+  }
+  std::vector<boost::posix_time::ptime> Due() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return due_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<boost::posix_time::ptime> due_;
+};
+
+// The threads some code ran on, as the kernel numbers them.
+class ThreadIds {
+ public:
+  void AddCurrent() {
+    std::lock_guard<std::mutex> hold(lock_);
+    ids_.insert(static_cast<pid_t>(syscall(SYS_gettid)));
+  }
+  std::vector<pid_t> Get() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return std::vector<pid_t>(ids_.begin(), ids_.end());
+  }
+
+ private:
+  std::mutex lock_;
+  std::set<pid_t> ids_;
 };
 
 // The one event of a batch, parsed.
@@ -158,14 +198,18 @@ TEST_F(AnalyticsTest, AnEventIsPostedAsABatchOfOne) {
 }
 
 TEST_F(AnalyticsTest, TheTimeStampIsTheTimeOfTheCall) {
-  // Keep the IO thread busy so that the batch is sent well after the call.
-  CefPostTask(TID_IO, base::Bind([] {
-                std::this_thread::sleep_for(milliseconds(1200));
-              }));
+  // The IO thread is held until the clock has passed into the next second,
+  // so that the batch is sent in a later second than the call.
+  auto gate = std::make_shared<std::promise<void>>();
+  std::shared_future<void> open = gate->get_future().share();
+  ASSERT_TRUE(cef_test::PostFunction(TID_IO, [open] { open.wait(); }));
   std::string before = UtcSecondsNow();
   analytics_->PostEvent(*AnalyticsEvents::startup, nullptr,
                         results_.Callback());
   std::string after = UtcSecondsNow();
+  EXPECT_TRUE(
+      tessaline_test::WaitUntil([&after] { return UtcSecondsNow() != after; }));
+  gate->set_value();
   ASSERT_TRUE(WaitForBatches(1));
   std::string stamp =
       EventOf(Batches()[0])->GetString("timestampUtc").ToString();
@@ -279,7 +323,9 @@ TEST_F(AnalyticsTest, ARepeatKeepsItsRhythmUntilStopped) {
   // was supplying while the stop came posts nothing. A batch posted just
   // before the stop may still be on its way to the server.
   int supplied_at_stop = supplied.load();
-  std::this_thread::sleep_for(milliseconds(400));
+  // The repeat's thread ends; whatever it posted has reached the IO thread.
+  ASSERT_TRUE(tessaline_test::WaitUntil(
+      [this] { return analytics_->ActiveRepeatCount() == 0; }));
   ASSERT_TRUE(cef_test::FlushThread(TID_IO));
   // At most the one supply that was under way; nothing fires after it.
   EXPECT_LE(supplied.load(), supplied_at_stop + 1);
@@ -298,6 +344,36 @@ TEST_F(AnalyticsTest, ARepeatKeepsItsRhythmUntilStopped) {
   EXPECT_FALSE(analytics_->interacted);
 }
 
+// Every firing is due one interval after the previous one was due, not one
+// interval after it ran: a late firing is followed by the next one at its
+// scheduled time, and the rhythm holds. The due times are the timer's own,
+// so they compare exactly.
+TEST_F(AnalyticsTest, FiringsAreDueAtFixedStepsEvenAfterALateOne) {
+  FiringLog firings;
+  analytics_->repeatObserver = &firings;
+  const boost::posix_time::time_duration interval =
+      boost::posix_time::milliseconds(40);
+  std::atomic<int> supplied{0};
+  std::function<void()> stop = analytics_->RepeatEvent(
+      *AnalyticsEvents::game_heartbeat, interval,
+      [&] {
+        // The first firing takes two and a half intervals.
+        if (supplied++ == 0)
+          std::this_thread::sleep_for(milliseconds(100));
+        return CefDictionaryValue::Create();
+      },
+      true);
+  ASSERT_TRUE(tessaline_test::WaitUntil([&] { return firings.Count() >= 5; }));
+  stop();
+  ASSERT_TRUE(tessaline_test::WaitUntil(
+      [this] { return analytics_->ActiveRepeatCount() == 0; }));
+  analytics_->repeatObserver = nullptr;
+  std::vector<boost::posix_time::ptime> due = firings.Due();
+  ASSERT_GE(due.size(), 5u);
+  for (size_t k = 1; k < due.size(); ++k)
+    EXPECT_EQ(due[0] + interval * static_cast<int>(k), due[k]) << k;
+}
+
 TEST_F(AnalyticsTest, WithoutSoonTheFirstFiringWaitsAnInterval) {
   auto start = std::chrono::steady_clock::now();
   std::function<void()> stop = analytics_->RepeatEvent(
@@ -311,26 +387,34 @@ TEST_F(AnalyticsTest, WithoutSoonTheFirstFiringWaitsAnInterval) {
 TEST_F(AnalyticsTest, DestroyingTheServiceEndsItsRepeats) {
   std::atomic<int> supplied{0};
   auto start = std::chrono::steady_clock::now();
+  ThreadIds repeatThreads;
   analytics_->RepeatEvent(
-      *AnalyticsEvents::game_heartbeat, boost::posix_time::hours(1),
+      *AnalyticsEvents::game_heartbeat, boost::posix_time::milliseconds(30),
       [&] {
         ++supplied;
+        repeatThreads.AddCurrent();
         return CefDictionaryValue::Create();
       },
-      false);
+      true);
   std::function<void()> stop = analytics_->RepeatEvent(
       *AnalyticsEvents::game_heartbeat, boost::posix_time::milliseconds(20),
       [&] {
         ++supplied;
+        repeatThreads.AddCurrent();
         return CefDictionaryValue::Create();
       },
       true);
   ASSERT_TRUE(WaitForBatches(2));
+  const std::vector<pid_t> threads = repeatThreads.Get();
+  ASSERT_FALSE(threads.empty());
   analytics_.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  int count = supplied;
-  std::this_thread::sleep_for(milliseconds(100));
-  EXPECT_EQ(count, supplied.load());
+  // The service waited for its repeats' threads: none of them is left.
+  for (pid_t thread : threads) {
+    EXPECT_FALSE(
+        boost::filesystem::exists("/proc/self/task/" + std::to_string(thread)))
+        << thread;
+  }
   stop();  // a stop function outliving its service is harmless
 }
 
@@ -387,10 +471,15 @@ TEST_F(AnalyticsTest, TheLauncherHeartbeatReportsInteractions) {
     EXPECT_EQ(heartbeats, last->GetInt("sequenceId"));
     ++heartbeats;
   }
-  // Disabled, the heartbeat goes on but sends nothing.
+  // Disabled, the heartbeat goes on but sends nothing: two more firings
+  // come, and once they have reached the IO thread no batch has.
+  FiringLog firings;
+  analytics_->repeatObserver = &firings;
   analytics_->Disable();
   size_t count = Batches().size();
-  std::this_thread::sleep_for(milliseconds(900));
+  ASSERT_TRUE(tessaline_test::WaitUntil([&] { return firings.Count() >= 2; }));
+  analytics_->repeatObserver = nullptr;
+  ASSERT_TRUE(cef_test::FlushThread(TID_IO));
   EXPECT_EQ(count, Batches().size());
   EXPECT_GE(analytics_->nextHeartbeatSequenceId, heartbeats + 2);
 }

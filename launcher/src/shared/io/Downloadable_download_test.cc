@@ -19,6 +19,7 @@
 #include "shared/io/Downloadable.h"
 #include "shared/io/FileDownloadClient.h"
 #include "shared/io/SHA1.h"
+#include "test_support/wait_until.h"
 
 namespace fs = boost::filesystem;
 using std::chrono::milliseconds;
@@ -47,10 +48,7 @@ boost::shared_future<boost::optional<std::string>> Hash(
 // Waits for a download's outcome without blocking the browser threads.
 boost::optional<LaunchError> Await(
     boost::future<boost::optional<LaunchError>> future) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!future.is_ready() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(milliseconds(2));
-  if (!future.is_ready()) {
+  if (!tessaline_test::WaitUntil([&] { return future.is_ready(); })) {
     ADD_FAILURE() << "download did not end";
     return LaunchError("test_timed_out");
   }

@@ -13,6 +13,7 @@
 #include "include/test/cef_test_threads.h"
 #include "shared/io/DownloadTestUtil.h"
 #include "shared/io/SHA1.h"
+#include "test_support/scoped_unwritable.h"
 
 namespace fs = boost::filesystem;
 
@@ -165,6 +166,30 @@ TEST_F(DownloadablePrepareTest, AWrongFileIsLoggedBeforeItIsDeleted) {
                 " has wrong SHA-1 hash, expected " + wrong + " but was " +
                 SHA1::from_string("abc"),
             log_[0].message);
+}
+
+// A wrong file that cannot be deleted fails the check: it must not be taken
+// for one that will be fetched again.
+TEST_F(DownloadablePrepareTest, AWrongFileThatCannotBeDeletedIsAnError) {
+  WriteFile(target_, "abc");
+  tessaline_test::ScopedUnwritable undeletable(target_.string());
+  if (!undeletable.made())
+    GTEST_SKIP() << "no way to make a file undeletable here";
+  Downloadable d("http://x/f", target_, "f", 5ull, Hash(boost::none), true);
+  boost::optional<LaunchError> error = d.Prepare(Log());
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::CANT_DELETE_CORRUPT_FILE, error->id);
+  EXPECT_EQ(target_, error->file.value_or(fs::path()));
+  EXPECT_EQ("http://x/f", error->url.value_or(""));
+  EXPECT_EQ("Filesize should be 5 but was 3", error->details.value_or(""));
+  EXPECT_TRUE(error->errorCode);
+  EXPECT_EQ(DownloadableState::CHECKING, d.state);
+  ASSERT_EQ(2u, log_.size());
+  EXPECT_EQ(LogEntry::LEVEL_ERROR, log_[1].level);
+  EXPECT_EQ("Couldn't delete Local file " + target_.string() + ": " +
+                error->errorCode.message(),
+            log_[1].message);
+  EXPECT_EQ("abc", ReadFile(target_));
 }
 
 TEST_F(DownloadablePrepareTest, WithoutHashCheckTheHashIsNeverWaitedFor) {

@@ -95,8 +95,10 @@ void ClientHandler::CheckApplicationClose() {
   }
   LOG(INFO) << "Shutting down!";
   quitting = true;
-  // The reference taken by the constructor. The caller (a task or the
-  // closing browser's event) still holds one of its own.
+  // The controller's reference, then the one taken by the constructor, so
+  // that the handler goes once the loop has ended. The caller (a task or
+  // the closing browser's event) still holds one of its own.
+  gameController->ReleaseClientHandler();
   Release();
   CefQuitMessageLoop();
 }

@@ -48,7 +48,12 @@ void ListVersionsOnFileThread(
   // CreateForData copies the bytes.
   CefRefPtr<CefStreamReader> reader =
       CefStreamReader::CreateForData(&json[0], json.size());
-  CefPostTask(TID_IO, base::Bind(&RespondWithListOnIOThread, request, reader));
+  // With no IO thread (the browser shuts down) the request is answered from
+  // here, without the document: Continue may be called on any thread.
+  if (!CefPostTask(TID_IO,
+                   base::Bind(&RespondWithListOnIOThread, request, reader))) {
+    request->Continue(nullptr);
+  }
 }
 
 std::string WithTrailingSlash(const std::string& url) {
@@ -71,8 +76,12 @@ bool LocalVersionProvider::OnRequest(
   const std::string url = request->url();
   if (url.find(urlPrefix) != 0 || url.substr(urlPrefix.size()) != kInstalled)
     return false;
-  CefPostTask(TID_FILE,
-              base::Bind(&ListVersionsOnFileThread, request, versionsDir));
+  // No FILE thread (the browser shuts down): nothing can be listed, and the
+  // request passes on at once.
+  if (!CefPostTask(TID_FILE, base::Bind(&ListVersionsOnFileThread, request,
+                                        versionsDir))) {
+    request->Continue(nullptr);
+  }
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "include/cef_parser.h"
 #include "include/test/cef_test_log.h"
 #include "shared/ui/ProviderTestUtil.h"
+#include "test_support/wait_until.h"
 
 namespace fs = boost::filesystem;
 
@@ -181,6 +182,29 @@ TEST_F(LocalVersionProviderTest, EveryRequestReadsTheFolderAnew) {
   EXPECT_EQ("{\n   \"new\": 1\n}\n", Fetch(kInstalledUrl).body);
   fs::remove(versions_ / "new" / "new.json");
   EXPECT_EQ("{\n\n}\n", Fetch(kInstalledUrl).body);
+}
+
+// At shutdown the posts between the IO and FILE threads fail; the request
+// is still answered, without the document.
+TEST_F(LocalVersionProviderTest, ARequestIsAnsweredWhenAThreadIsGone) {
+  AddVersion("1.0", "{}");
+  {
+    cef_test::ScopedRefusedPosts noFile(TID_FILE);
+    EXPECT_FALSE(Fetch(kInstalledUrl).served);
+  }
+  Load load;
+  {
+    provider_test::FileThreadGate gate;
+    load = StartLoad(kInstalledUrl);
+    ASSERT_TRUE(cef_test::FlushThread(TID_IO));
+    cef_test::ScopedRefusedPosts noIO(TID_IO);
+    gate.Release();
+    EXPECT_TRUE(tessaline_test::WaitUntil(
+        [&] { return load.callback->answers > 0; }, std::chrono::seconds(5)))
+        << "the listing was never answered";
+  }
+  // Both threads back: the document is served again.
+  EXPECT_TRUE(Fetch(kInstalledUrl).served);
 }
 
 TEST_F(LocalVersionProviderTest, AProviderRemovedWhileListingIsNotTouched) {

@@ -47,11 +47,18 @@ class RequestTest : public ::testing::Test {
   }
 
   // The handler, made on first use so that a test may set the lock
-  // directory or settings first. It lives on after the test: the game
-  // controller it owns holds it.
+  // directory or settings first. A test that drops it gets a new one on the
+  // next use, as the next start of the launcher would.
   ClientHandler& Handler() {
-    if (!handler)
+    if (!handler) {
       handler = new ClientHandler(workDir, lockDir, "/opt/java/bin/java");
+      // A handler and its game controller hold each other, so it is never
+      // freed; as the product's single handler, every one a test makes stays
+      // reachable until the program ends.
+      static std::vector<CefRefPtr<ClientHandler>>* made =
+          new std::vector<CefRefPtr<ClientHandler>>();
+      made->push_back(handler);
+    }
     return *handler;
   }
 

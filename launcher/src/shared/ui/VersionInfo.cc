@@ -4,16 +4,20 @@
 
 #include "launcher/LauncherExports.h"
 
-// The build defines these for this unit only (launcher/CMakeLists.txt).
+// The build defines the name for this unit only (launcher/CMakeLists.txt).
 #ifndef TESSALINE_LAUNCHER_VERSION_NAME
 #error "TESSALINE_LAUNCHER_VERSION_NAME must be defined by the build"
 #endif
 
+// Written when the library is built (cmake/BuildStamp.cmake).
+const char* LauncherBuildCommit();
+const char* LauncherBuildTime();
+
 namespace {
 
 const VersionInfo launcher(TESSALINE_LAUNCHER_VERSION_NAME,
-                           TESSALINE_LAUNCHER_BUILD_COMMIT,
-                           TESSALINE_LAUNCHER_BUILD_TIME);
+                           LauncherBuildCommit(),
+                           LauncherBuildTime());
 
 boost::optional<VersionInfo> bootstrap;
 

@@ -6,6 +6,8 @@
 #ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_APPLICATION_H_
 #define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_APPLICATION_H_
 
+#include <string>
+
 namespace foundation {
 
 enum class ActivationPolicy {
@@ -22,6 +24,11 @@ class Application {
   // Windows hidden by their owner stay hidden either way.
   void setActivationPolicy(ActivationPolicy policy);
   ActivationPolicy activationPolicy() const { return policy_; }
+
+  // Why the process can show no windows, in one phrase for a user at a
+  // terminal ("no display: DISPLAY is not set", "cannot open display :5"),
+  // or "" when it can. Opens the display (initialises GTK) when it can.
+  static std::string whyNoDisplay();
 
  private:
   Application() = default;

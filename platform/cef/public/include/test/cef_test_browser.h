@@ -30,6 +30,10 @@ struct WindowState {
 // The open browser windows, in creation order.
 std::vector<WindowState> ListWindows();
 
+// The browsers alive: created and not yet past OnBeforeClose, with or
+// without a window. Any thread.
+size_t LiveBrowserCount();
+
 // Runs the UI loop until `done` returns true; false on time-out.
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms);
 

@@ -46,6 +46,21 @@ bool RunOnThread(CefThreadId thread,
                  std::function<void()> task,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// While an instance lives, every post to `thread` fails, as posts do while
+// the browser shuts down, and the thread goes on running what it already
+// has: for the code paths that must cope with a failed post.
+class ScopedRefusedPosts {
+ public:
+  explicit ScopedRefusedPosts(CefThreadId thread);
+  ~ScopedRefusedPosts();
+
+  ScopedRefusedPosts(const ScopedRefusedPosts&) = delete;
+  ScopedRefusedPosts& operator=(const ScopedRefusedPosts&) = delete;
+
+ private:
+  const CefThreadId thread_;
+};
+
 }  // namespace cef_test
 
 #endif  // CEF_INCLUDE_TEST_CEF_TEST_THREADS_H_

@@ -26,6 +26,9 @@ class CefResourceManager
  private:
   // A request on its way through the providers.
   class RequestState;
+  // The IO-thread half, reachable from requests through a weak cell that the
+  // destructor clears.
+  class Core;
 
  public:
   // Maps a request URL to the URL the providers see. The default removes the
@@ -78,6 +81,10 @@ class CefResourceManager
     std::unique_ptr<RequestState> TakeState();
 
     const RequestParams params_;
+    // Where the request waits, for its destructor (on the IO thread): an
+    // answer whose way to the manager failed leaves it there.
+    const std::weak_ptr<Core> core_;
+    const uint64 sequence_;
     std::mutex lock_;
     std::unique_ptr<RequestState> state_;
 
@@ -135,10 +142,6 @@ class CefResourceManager
   friend class base::RefCountedThreadSafe<CefResourceManager,
                                           CefDeleteOnIOThread>;
   friend struct CefDeleteOnThread<TID_IO>;
-
-  // The IO-thread half, reachable from requests through a weak cell that the
-  // destructor clears.
-  class Core;
 
   ~CefResourceManager();
 
