@@ -1,5 +1,6 @@
 #include "src/process_message_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -43,6 +44,17 @@ class Writer {
     bytes_.append(static_cast<const char*>(data), size);
   }
   void String(const std::string& text) { Raw(text.data(), text.size()); }
+  // The UTF-8 of `text`; ASCII, the common case, is copied unit by unit.
+  void String16(const std::u16string& text) {
+    for (const char16_t unit : text) {
+      if (unit >= 0x80) {
+        String(UTF16ToUTF8(text.data(), text.size()));
+        return;
+      }
+    }
+    U32(static_cast<uint32_t>(text.size()));
+    bytes_.append(text.begin(), text.end());
+  }
 
   void Value(const Node& node) {
     switch (node.type) {
@@ -64,7 +76,7 @@ class Writer {
       }
       case VTYPE_STRING:
         Byte(node.type);
-        String(UTF16ToUTF8(node.string_value.data(), node.string_value.size()));
+        String16(node.string_value);
         return;
       case VTYPE_BINARY:
         Byte(node.type);
@@ -173,11 +185,17 @@ class Reader {
         return node;
       }
       case VTYPE_STRING: {
-        std::string text;
-        if (!String(&text))
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        if (!Raw(&data, &size))
           return nullptr;
         auto node = std::make_unique<Node>(VTYPE_STRING);
-        node->string_value = UTF8ToUTF16(text);
+        // ASCII, the common case, is widened unit by unit.
+        if (std::all_of(data, data + size, [](uint8_t c) { return c < 0x80; }))
+          node->string_value.assign(data, data + size);
+        else
+          node->string_value = UTF8ToUTF16(
+              std::string(reinterpret_cast<const char*>(data), size));
         return node;
       }
       case VTYPE_BINARY: {

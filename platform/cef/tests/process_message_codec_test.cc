@@ -16,6 +16,7 @@ namespace {
 
 using cef_internal::DecodeProcessMessage;
 using cef_internal::EncodeProcessMessage;
+using cef_internal::UTF8ToUTF16;
 
 CefRefPtr<CefListValue> EveryType() {
   CefRefPtr<CefListValue> list = CefListValue::Create();
@@ -55,6 +56,50 @@ TEST(ProcessMessageCodec, EveryValueTypeSurvives) {
   EXPECT_TRUE(std::signbit(received->GetDouble(3)));
   EXPECT_EQ(4u, received->GetString(4).ToString().size());
   EXPECT_FALSE(received->IsReadOnly());
+}
+
+// A string travels as its UTF-8 bytes, whichever path writes and reads it:
+// plain ASCII, the common case, or anything else.
+TEST(ProcessMessageCodec, StringsTravelAsTheirUtf8) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::string utf8;  // what travels, and what reads back as UTF-8
+  };
+  const Case cases[] = {
+      {"empty", u"", ""},
+      {"ASCII", u"[12:00:00] [main/INFO]: Done",
+       "[12:00:00] [main/INFO]: Done"},
+      {"embedded NULs", std::u16string(u"a\0b\0", 4), std::string("a\0b\0", 4)},
+      {"the last ASCII unit", u"\x7f", "\x7f"},
+      {"two-byte",
+       u"\x80"
+       u"caf\xe9",
+       "\xc2\x80"
+       "caf\xc3\xa9"},
+      {"three-byte after ASCII", u"ok \x20ac", "ok \xe2\x82\xac"},
+      {"a surrogate pair", u"\xd83d\xde00!", "\xf0\x9f\x98\x80!"},
+      {"a lone surrogate reads as U+FFFD", std::u16string(1, 0xd800),
+       "\xef\xbf\xbd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CefRefPtr<CefListValue> list = CefListValue::Create();
+    list->SetString(0, c.text);
+    const std::string bytes = EncodeProcessMessage("n", "", list);
+    const std::string expected_tail =
+        std::string("\x01\0\0\0", 4) + static_cast<char>(VTYPE_STRING) +
+        std::string(1, static_cast<char>(c.utf8.size())) +
+        std::string(3, '\0') + c.utf8;
+    ASSERT_GE(bytes.size(), expected_tail.size());
+    EXPECT_EQ(expected_tail, bytes.substr(bytes.size() - expected_tail.size()));
+    std::string name, url;
+    CefRefPtr<CefListValue> received;
+    ASSERT_TRUE(DecodeProcessMessage(bytes.data(), bytes.size(), &name, &url,
+                                     &received));
+    EXPECT_EQ(c.utf8, received->GetString(0).ToString());
+    EXPECT_EQ(UTF8ToUTF16(c.utf8), received->GetString(0).ToString16());
+  }
 }
 
 TEST(ProcessMessageCodec, AnEmptyListAndNoListAreTheSame) {
