@@ -344,9 +344,7 @@ void CurlService::Finish(CURL* easy, CurlOutcome outcome) {
   if (outcome.code == CURLE_OK && active_.empty() &&
       curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
       socket != CURL_SOCKET_BAD) {
-    // Looked at before the next transfer starts (CheckKeptConnections):
-    // any excess of this response is in its buffer by then.
-    kept_.insert(socket);
+    CheckKeptConnection(socket);
   }
   // The connection stays in the multi handle's cache for later requests.
   curl_multi_remove_handle(multi_, easy);
