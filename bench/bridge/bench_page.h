@@ -10,19 +10,23 @@
 
 namespace bench_bridge {
 
-// Round trips measured after the warm-up ones, in batches (the page's clock
-// is too coarse for one), and log rows sent.
-constexpr int kWarmUpRoundTrips = 100;
-constexpr int kRoundTrips = 2000;
+// Round trips measured after the warm-up ones, in batches, and log rows
+// sent. The page's clock counts whole milliseconds, so a batch must take
+// many of them: a batch of 1000 round trips of about 100 us reads to 1%.
+constexpr int kWarmUpRoundTrips = 1000;
+constexpr int kRoundTrips = 20000;
+constexpr int kRoundTripBatch = 1000;
 constexpr int kLogRows = 20000;
 
 inline std::string BenchPage(const std::string& api) {
   return "<!DOCTYPE html><html><head><title>loaded</title><script>" + api +
          R"JS(
-// n sequential round trips in batches of 50; the title gets the median of
-// the batches' mean times in milliseconds.
+// n sequential round trips in batches; the title gets the median of the
+// batches' mean times in milliseconds.
 function roundTrips(n, label) {
-  var batch = 50, times = [], done = 0, start = performance.now();
+  var batch = )JS" +
+         std::to_string(kRoundTripBatch) + R"JS(;
+  var times = [], done = 0, start = performance.now();
   function step() {
     if (done > 0 && done % batch == 0) {
       times.push((performance.now() - start) / batch);

@@ -1,22 +1,33 @@
 #include "include/cef_process_message.h"
 
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "src/process_message_internal.h"
+#include "src/values_impl.h"
 #include "src/values_internal.h"
 
 namespace {
 
 class CefProcessMessageImpl : public CefProcessMessage {
  public:
-  CefProcessMessageImpl(CefString name,
+  CefProcessMessageImpl(const CefString& name,
                         CefRefPtr<CefListValue> arguments,
                         bool read_only,
-                        CefString source_url = CefString())
-      : name_(std::move(name)),
+                        const CefString& source_url = CefString())
+      : name_(name),
         arguments_(std::move(arguments)),
         read_only_(read_only),
-        source_url_(std::move(source_url)) {}
+        source_url_(source_url) {}
+  // A received message; the strings are converted once, in place.
+  CefProcessMessageImpl(const std::string& name,
+                        CefRefPtr<CefListValue> arguments,
+                        const std::string& source_url)
+      : name_(name),
+        arguments_(std::move(arguments)),
+        read_only_(true),
+        source_url_(source_url) {}
 
   // Drops the arguments' data: the message and references into its list
   // become invalid.
@@ -63,18 +74,28 @@ CefRefPtr<CefProcessMessage> CreateReceivedMessageCopy(
     return nullptr;
   return new CefProcessMessageImpl(
       message->GetName(), CreateReadOnlyListCopy(message->GetArgumentList()),
-      true, source_url);
+      true, CefString(source_url));
 }
 
 CefRefPtr<CefProcessMessage> CreateReceivedMessage(
     const std::string& name,
     CefRefPtr<CefListValue> arguments,
     const std::string& source_url) {
-  CefRefPtr<CefListValue> copy =
-      arguments ? CreateReadOnlyListCopy(arguments) : nullptr;
-  if (!copy)
-    copy = CreateReadOnlyListCopy(CefListValue::Create());
-  return new CefProcessMessageImpl(name, copy, true, source_url);
+  std::unique_ptr<cef_values::Node> data;
+  if (arguments) {
+    cef_values::NodeRef& ref =
+        static_cast<CefListValueImpl*>(arguments.get())->ref();
+    if (ref.owns() && !ref.read_only())
+      data = ref.Release();
+    else if (ref.get())
+      data = cef_values::DeepCopy(*ref.get(), false);
+  }
+  if (!data)
+    data = std::make_unique<cef_values::Node>(VTYPE_LIST);
+  return new CefProcessMessageImpl(
+      name,
+      new CefListValueImpl(cef_values::NodeRef::Owning(std::move(data), true)),
+      source_url);
 }
 
 void InvalidateReceivedMessage(CefRefPtr<CefProcessMessage> message) {

@@ -1,8 +1,12 @@
 #include "src/process_message_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <utility>
+
+#include "src/values_impl.h"
 
 namespace cef_internal {
 
@@ -10,6 +14,22 @@ namespace {
 
 const uint8_t kFormat = 1;
 
+using cef_values::Node;
+
+// A key as the containers store it: the UTF-8 of its UTF-16 form, so that
+// ill-formed bytes read as U+FFFD as they would through a CefString.
+std::string StoredKey(std::string key) {
+  for (const char c : key) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const std::u16string wide = UTF8ToUTF16(key);
+      return UTF16ToUTF8(wide.data(), wide.size());
+    }
+  }
+  return key;
+}
+
+// Writes the value trees themselves: their handles would copy every simple
+// value and convert every key on the way.
 class Writer {
  public:
   std::string& bytes() { return bytes_; }
@@ -24,56 +44,56 @@ class Writer {
     bytes_.append(static_cast<const char*>(data), size);
   }
   void String(const std::string& text) { Raw(text.data(), text.size()); }
+  // The UTF-8 of `text`; ASCII, the common case, is copied unit by unit.
+  void String16(const std::u16string& text) {
+    for (const char16_t unit : text) {
+      if (unit >= 0x80) {
+        String(UTF16ToUTF8(text.data(), text.size()));
+        return;
+      }
+    }
+    U32(static_cast<uint32_t>(text.size()));
+    bytes_.append(text.begin(), text.end());
+  }
 
-  void Value(CefRefPtr<CefValue> value) {
-    const cef_value_type_t type = value ? value->GetType() : VTYPE_NULL;
-    switch (type) {
+  void Value(const Node& node) {
+    switch (node.type) {
       case VTYPE_BOOL:
-        Byte(type);
-        Byte(value->GetBool() ? 1 : 0);
+        Byte(node.type);
+        Byte(node.bool_value ? 1 : 0);
         return;
       case VTYPE_INT:
-        Byte(type);
-        U32(static_cast<uint32_t>(value->GetInt()));
+        Byte(node.type);
+        U32(static_cast<uint32_t>(node.int_value));
         return;
       case VTYPE_DOUBLE: {
-        Byte(type);
-        const double number = value->GetDouble();
+        Byte(node.type);
         uint64_t bits = 0;
-        std::memcpy(&bits, &number, sizeof(bits));
+        std::memcpy(&bits, &node.double_value, sizeof(bits));
         U32(static_cast<uint32_t>(bits));
         U32(static_cast<uint32_t>(bits >> 32));
         return;
       }
       case VTYPE_STRING:
-        Byte(type);
-        String(value->GetString().ToString());
+        Byte(node.type);
+        String16(node.string_value);
         return;
-      case VTYPE_BINARY: {
-        Byte(type);
-        CefRefPtr<CefBinaryValue> binary = value->GetBinary();
-        std::vector<char> data(binary ? binary->GetSize() : 0);
-        if (!data.empty())
-          binary->GetData(data.data(), data.size(), 0);
-        Raw(data.data(), data.size());
+      case VTYPE_BINARY:
+        Byte(node.type);
+        Raw(node.binary_value.data(), node.binary_value.size());
         return;
-      }
-      case VTYPE_DICTIONARY: {
-        Byte(type);
-        CefRefPtr<CefDictionaryValue> dictionary = value->GetDictionary();
-        CefDictionaryValue::KeyList keys;
-        if (dictionary)
-          dictionary->GetKeys(keys);
-        U32(static_cast<uint32_t>(keys.size()));
-        for (const CefString& key : keys) {
-          String(key.ToString());
-          Value(dictionary->GetValue(key));
+      case VTYPE_DICTIONARY:
+        // Keys are stored as UTF-8 and kept in key order.
+        Byte(node.type);
+        U32(static_cast<uint32_t>(node.dict_value.size()));
+        for (const auto& entry : node.dict_value) {
+          String(entry.first);
+          Value(*entry.second);
         }
         return;
-      }
       case VTYPE_LIST:
-        Byte(type);
-        List(value->GetList());
+        Byte(node.type);
+        List(&node);
         return;
       default:
         Byte(VTYPE_NULL);
@@ -81,17 +101,19 @@ class Writer {
     }
   }
 
-  void List(CefRefPtr<CefListValue> list) {
-    const size_t size = list ? list->GetSize() : 0;
+  // `list` may be null (no list).
+  void List(const Node* list) {
+    const size_t size = list ? list->list_value.size() : 0;
     U32(static_cast<uint32_t>(size));
     for (size_t i = 0; i < size; ++i)
-      Value(list->GetValue(i));
+      Value(*list->list_value[i]);
   }
 
  private:
   std::string bytes_;
 };
 
+// Builds the value trees directly, each node once.
 class Reader {
  public:
   Reader(const void* data, size_t size)
@@ -130,44 +152,51 @@ class Reader {
     return true;
   }
 
-  CefRefPtr<CefValue> Value(int depth) {
+  std::unique_ptr<Node> Value(int depth) {
     uint8_t type = 0;
     if (!Byte(&type))
       return nullptr;
-    CefRefPtr<CefValue> value = CefValue::Create();
     switch (type) {
       case VTYPE_NULL:
-        return value;
+        return std::make_unique<Node>(VTYPE_NULL);
       case VTYPE_BOOL: {
         uint8_t flag = 0;
         if (!Byte(&flag) || flag > 1)
           return nullptr;
-        value->SetBool(flag == 1);
-        return value;
+        auto node = std::make_unique<Node>(VTYPE_BOOL);
+        node->bool_value = flag == 1;
+        return node;
       }
       case VTYPE_INT: {
         uint32_t bits = 0;
         if (!U32(&bits))
           return nullptr;
-        value->SetInt(static_cast<int>(bits));
-        return value;
+        auto node = std::make_unique<Node>(VTYPE_INT);
+        node->int_value = static_cast<int>(bits);
+        return node;
       }
       case VTYPE_DOUBLE: {
         uint32_t low = 0, high = 0;
         if (!U32(&low) || !U32(&high))
           return nullptr;
         const uint64_t bits = (static_cast<uint64_t>(high) << 32) | low;
-        double number = 0;
-        std::memcpy(&number, &bits, sizeof(number));
-        value->SetDouble(number);
-        return value;
+        auto node = std::make_unique<Node>(VTYPE_DOUBLE);
+        std::memcpy(&node->double_value, &bits, sizeof(bits));
+        return node;
       }
       case VTYPE_STRING: {
-        std::string text;
-        if (!String(&text))
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        if (!Raw(&data, &size))
           return nullptr;
-        value->SetString(text);
-        return value;
+        auto node = std::make_unique<Node>(VTYPE_STRING);
+        // ASCII, the common case, is widened unit by unit.
+        if (std::all_of(data, data + size, [](uint8_t c) { return c < 0x80; }))
+          node->string_value.assign(data, data + size);
+        else
+          node->string_value = UTF8ToUTF16(
+              std::string(reinterpret_cast<const char*>(data), size));
+        return node;
       }
       case VTYPE_BINARY: {
         const uint8_t* data = nullptr;
@@ -175,40 +204,38 @@ class Reader {
         if (!Raw(&data, &size))
           return nullptr;
         // An empty binary value cannot be made; it reads as null.
-        if (size > 0)
-          value->SetBinary(CefBinaryValue::Create(data, size));
-        return value;
+        if (size == 0)
+          return std::make_unique<Node>(VTYPE_NULL);
+        auto node = std::make_unique<Node>(VTYPE_BINARY);
+        node->binary_value.assign(data, data + size);
+        return node;
       }
       case VTYPE_DICTIONARY: {
         uint32_t count = 0;
         if (depth >= kMaxMessageDepth || !U32(&count))
           return nullptr;
-        CefRefPtr<CefDictionaryValue> dictionary = CefDictionaryValue::Create();
+        auto node = std::make_unique<Node>(VTYPE_DICTIONARY);
         for (uint32_t i = 0; i < count; ++i) {
           std::string key;
           if (!String(&key))
             return nullptr;
-          CefRefPtr<CefValue> child = Value(depth + 1);
+          std::unique_ptr<Node> child = Value(depth + 1);
           if (!child)
             return nullptr;
-          dictionary->SetValue(key, child);
+          child->parent = node.get();
+          // A repeated key keeps its last value, as a setter would.
+          node->dict_value[StoredKey(std::move(key))] = std::move(child);
         }
-        value->SetDictionary(dictionary);
-        return value;
+        return node;
       }
-      case VTYPE_LIST: {
-        CefRefPtr<CefListValue> list = List(depth + 1);
-        if (!list)
-          return nullptr;
-        value->SetList(list);
-        return value;
-      }
+      case VTYPE_LIST:
+        return List(depth + 1);
       default:
         return nullptr;
     }
   }
 
-  CefRefPtr<CefListValue> List(int depth) {
+  std::unique_ptr<Node> List(int depth) {
     uint32_t count = 0;
     if (depth > kMaxMessageDepth || !U32(&count))
       return nullptr;
@@ -216,14 +243,16 @@ class Reader {
     // damage, not a reason to allocate.
     if (count > size_ - offset_)
       return nullptr;
-    CefRefPtr<CefListValue> list = CefListValue::Create();
+    auto node = std::make_unique<Node>(VTYPE_LIST);
+    node->list_value.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-      CefRefPtr<CefValue> child = Value(depth);
+      std::unique_ptr<Node> child = Value(depth);
       if (!child)
         return nullptr;
-      list->SetValue(i, child);
+      child->parent = node.get();
+      node->list_value.push_back(std::move(child));
     }
-    return list;
+    return node;
   }
 
  private:
@@ -238,10 +267,12 @@ std::string EncodeProcessMessage(const std::string& name,
                                  const std::string& source_url,
                                  CefRefPtr<CefListValue> arguments) {
   Writer writer;
+  // Most messages fit; the others grow as a string does.
+  writer.bytes().reserve(128 + name.size() + source_url.size());
   writer.Byte(kFormat);
   writer.String(name);
   writer.String(source_url);
-  writer.List(arguments);
+  writer.List(cef_values::NodeOf<CefListValueImpl>(arguments));
   return std::move(writer.bytes());
 }
 
@@ -259,12 +290,13 @@ bool DecodeProcessMessage(const void* data,
       !reader.String(&read_name) || !reader.String(&read_url)) {
     return false;
   }
-  CefRefPtr<CefListValue> list = reader.List(0);
+  std::unique_ptr<Node> list = reader.List(0);
   if (!list || !reader.AtEnd())
     return false;
   *name = std::move(read_name);
   *source_url = std::move(read_url);
-  *arguments = list;
+  *arguments =
+      new CefListValueImpl(cef_values::NodeRef::Owning(std::move(list), false));
   return true;
 }
 

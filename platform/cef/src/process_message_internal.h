@@ -18,8 +18,11 @@ CefRefPtr<CefProcessMessage> CreateReceivedMessageCopy(
     CefRefPtr<CefProcessMessage> message,
     const std::string& source_url = std::string());
 
-// A received message named `name` whose arguments are a read-only copy of
-// `arguments` (which may be empty), carrying `source_url`.
+// A received message named `name` whose arguments are `arguments` (which may
+// be empty) made read-only, carrying `source_url`. The data of a free-standing
+// writable list, such as the decoder makes, is taken over without a copy (so
+// no other reference into it may be held): the caller's handle reads as
+// invalid afterwards. Any other list is copied.
 CefRefPtr<CefProcessMessage> CreateReceivedMessage(
     const std::string& name,
     CefRefPtr<CefListValue> arguments,

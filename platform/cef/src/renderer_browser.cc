@@ -83,6 +83,11 @@ CefString CefRendererFrame::GetURL() {
   return uri ? CefString(uri) : CefString();
 }
 
+std::string CefRendererFrame::CommittedURL() const {
+  const char* uri = frame_ ? webkit_frame_get_uri(frame_) : nullptr;
+  return uri ? std::string(uri) : std::string();
+}
+
 CefRefPtr<CefBrowser> CefRendererFrame::GetBrowser() {
   return browser_.get();
 }
@@ -183,9 +188,10 @@ bool CefRendererBrowser::SendProcessMessage(
   std::string source_url;
   std::shared_ptr<cef_internal::V8ContextState> current =
       cef_internal::CurrentV8ContextState();
-  if (current && current->frame && current->browser &&
-      current->browser->GetIdentifier() == identifier_) {
-    source_url = current->frame->GetURL().ToString();
+  if (current && current->frame && current->browser.get() == this) {
+    // The frames of this browser's contexts are its own.
+    source_url =
+        static_cast<CefRendererFrame*>(current->frame.get())->CommittedURL();
   } else if (const char* uri = webkit_web_page_get_uri(page_)) {
     source_url = uri;
   }

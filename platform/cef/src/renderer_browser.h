@@ -7,6 +7,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <map>
+#include <string>
 
 #include "include/cef_browser.h"
 #include "include/cef_frame.h"
@@ -46,6 +47,8 @@ class CefRendererFrame : public CefFrame {
   CefRefPtr<CefFrame> GetParent() override { return nullptr; }
   // The committed URL of the frame's document.
   CefString GetURL() override;
+  // The same as UTF-8; empty once the frame is gone.
+  std::string CommittedURL() const;
   CefRefPtr<CefBrowser> GetBrowser() override;
 
  private:

@@ -6,12 +6,15 @@ namespace cef_internal {
 
 namespace {
 
-void OnOwnerChange(GtkClipboard* clipboard, GdkEvent*, gpointer data) {
-  // Only a selection this process owns is handed on.
-  if (!gdk_selection_owner_get_for_display(gtk_clipboard_get_display(clipboard),
-                                           GDK_SELECTION_CLIPBOARD)) {
+void OnOwnerChange(GtkClipboard* clipboard, GdkEvent* event, gpointer data) {
+  // Only a selection this process owns is handed on. The owner's window is
+  // asked for its type: the windows of other processes the clipboard has
+  // seen are known here too (as foreign ones), and taking the browser
+  // process's own offer for ours would hand the text back and forth for as
+  // long as this process lives.
+  GdkWindow* owner = event->owner_change.owner;
+  if (!owner || gdk_window_get_window_type(owner) == GDK_WINDOW_FOREIGN)
     return;
-  }
   // Answered inside this process: the owner is here.
   gchar* text = gtk_clipboard_wait_for_text(clipboard);
   if (!text)

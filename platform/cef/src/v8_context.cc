@@ -71,10 +71,7 @@ class CefV8ContextImpl : public CefV8Context {
   CefRefPtr<CefV8Value> GetGlobal() override {
     if (!state_->valid)
       return nullptr;
-    JSCValue* global = jsc_context_get_global_object(state_->context);
-    CefRefPtr<CefV8Value> value = WrapJSCValue(global, state_);
-    g_object_unref(global);
-    return value;
+    return WrapJSCValue(state_->global, state_);
   }
   bool Enter() override {
     CurrentStack().push_back(state_);
@@ -107,11 +104,15 @@ V8ContextState::V8ContextState(JSCContext* context_arg,
       frame(frame_arg) {
   is_date = MakeHelper(context, kIsDateSource);
   apply = MakeHelper(context, kApplySource);
+  global = jsc_context_get_global_object(context);
+  undefined = jsc_value_new_undefined(context);
 }
 
 V8ContextState::~V8ContextState() {
   g_clear_object(&is_date);
   g_clear_object(&apply);
+  g_clear_object(&global);
+  g_clear_object(&undefined);
   g_object_unref(context);
 }
 

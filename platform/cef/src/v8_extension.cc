@@ -1,12 +1,16 @@
-// Extensions over JavaScriptCore. Each extension gets, in every context, one
-// dispatcher function bound to its handler, kept in a fixed property of the
-// global object whose name is random per process, so page scripts neither
-// meet it by accident nor replace it. Its `native function` declarations
-// are rewritten into ordinary, hoisted functions that call the dispatcher
-// with their name and actual arguments.
+// Extensions over JavaScriptCore. Each `native function` declaration of an
+// extension gets, in every context, a native function bound to the
+// extension's handler and the declared name. The rewritten declarations are
+// ordinary, hoisted functions that reach it through one binding per
+// extension, kept in a fixed property of the global object whose name is
+// random per process, so page scripts neither meet it by accident nor
+// replace it. The binding passes the actual arguments on with the engine's
+// own Reflect.apply, taken before any page script ran.
 
 #include "src/v8_extension.h"
 
+#include <algorithm>
+#include <deque>
 #include <random>
 #include <regex>
 #include <vector>
@@ -18,11 +22,19 @@ namespace cef_internal {
 
 namespace {
 
+// A declared native function: the extension it belongs to and its name.
+struct NativeFunction {
+  size_t extension;
+  CefString name;
+};
+
 struct Extension {
   std::string name;
   std::string source;   // rewritten
-  std::string binding;  // the dispatcher's property name
+  std::string binding;  // the binding's property name
   CefRefPtr<CefV8Handler> handler;
+  // By the index the rewritten declarations pass to the binding.
+  std::vector<const NativeFunction*> natives;
 };
 
 // RT only.
@@ -30,6 +42,21 @@ std::vector<Extension>& Extensions() {
   static auto* extensions = new std::vector<Extension>();
   return *extensions;
 }
+
+// Never moved, so that engine functions may point at their entry.
+std::deque<NativeFunction>& NativeFunctions() {
+  static auto* natives = new std::deque<NativeFunction>();
+  return *natives;
+}
+
+// Makes f(natives) -> binding, where binding(k, args) calls natives[k] with
+// the elements of args.
+const char kBinderSource[] =
+    "(function(apply) {"
+    "  return function(natives) {"
+    "    return function(k, args) { return apply(natives[k], void 0, args); };"
+    "  };"
+    "})(Reflect.apply)";
 
 int g_native_depth = 0;
 
@@ -42,66 +69,97 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// The dispatcher's body: (name, argumentsObject) from a rewritten
-// declaration; calls the handler of the extension at `data`.
+// The body of every native function: calls the handler of the extension of
+// the NativeFunction at `data` with the call's arguments.
 JSCValue* Dispatch(GPtrArray* parameters, gpointer data) {
   JSCContext* context = jsc_context_get_current();
-  const size_t index = GPOINTER_TO_SIZE(data);
-  if (!context || index >= Extensions().size() || parameters->len < 2)
-    return context ? jsc_value_new_undefined(context) : nullptr;
-
+  if (!context)
+    return nullptr;
+  const NativeFunction* native = static_cast<const NativeFunction*>(data);
   std::shared_ptr<V8ContextState> state = FindV8ContextState(context);
   if (!state)
     state = std::make_shared<V8ContextState>(context, nullptr, nullptr);
-  JSCValue* name_value = static_cast<JSCValue*>(parameters->pdata[0]);
-  JSCValue* arguments = static_cast<JSCValue*>(parameters->pdata[1]);
-  char* name = jsc_value_to_string(name_value);
   CefV8ValueList list;
-  JSCValue* length = jsc_value_object_get_property(arguments, "length");
-  const int count = length ? jsc_value_to_int32(length) : 0;
-  if (length)
-    g_object_unref(length);
-  for (int i = 0; i < count; ++i) {
-    JSCValue* argument = jsc_value_object_get_property_at_index(arguments, i);
-    list.push_back(WrapJSCValue(argument, state));
-    g_object_unref(argument);
-  }
+  list.reserve(parameters->len);
+  for (guint i = 0; i < parameters->len; ++i)
+    list.push_back(
+        WrapJSCValue(static_cast<JSCValue*>(parameters->pdata[i]), state));
 
-  CefRefPtr<CefV8Handler> handler = Extensions()[index].handler;
+  CefRefPtr<CefV8Handler> handler = Extensions()[native->extension].handler;
   CefRefPtr<CefV8Value> retval;
   CefString exception;
   bool handled = false;
   {
     ScopedCurrentContext current(state);
     ++g_native_depth;
-    JSCValue* global = jsc_context_get_global_object(context);
-    handled =
-        handler->Execute(CefString(std::string(name ? name : "")),
-                         WrapJSCValue(global, state), list, retval, exception);
-    g_object_unref(global);
+    handled = handler->Execute(native->name, WrapJSCValue(state->global, state),
+                               list, retval, exception);
     --g_native_depth;
   }
-  g_free(name);
   if (handled && !exception.empty()) {
     jsc_context_throw(context, exception.ToString().c_str());
-    return jsc_value_new_undefined(context);
-  }
-  if (handled && retval) {
+  } else if (handled && retval) {
     if (JSCValue* result = ToJSCValue(retval, context))
       return result;
   }
-  return jsc_value_new_undefined(context);
+  return JSC_VALUE(g_object_ref(state->undefined));
+}
+
+// The binding of `extension` in `state`'s context, or null when it cannot be
+// made.
+JSCValue* MakeBinding(const std::shared_ptr<V8ContextState>& state,
+                      const Extension& extension) {
+  JSCContext* context = state->context;
+  JSCValue* binder = jsc_context_evaluate(context, kBinderSource, -1);
+  if (JSCException* failed = TakeException(context)) {
+    g_object_unref(failed);
+    g_clear_object(&binder);
+    return nullptr;
+  }
+  GPtrArray* functions = g_ptr_array_new_with_free_func(g_object_unref);
+  for (const NativeFunction* native : extension.natives) {
+    g_ptr_array_add(functions, jsc_value_new_function_variadic(
+                                   context, nullptr, G_CALLBACK(Dispatch),
+                                   const_cast<NativeFunction*>(native), nullptr,
+                                   JSC_TYPE_VALUE));
+  }
+  JSCValue* natives = jsc_value_new_array_from_garray(context, functions);
+  g_ptr_array_unref(functions);
+  JSCValue* binding =
+      jsc_value_function_call(binder, JSC_TYPE_VALUE, natives, G_TYPE_NONE);
+  g_object_unref(natives);
+  g_object_unref(binder);
+  if (JSCException* failed = TakeException(context)) {
+    g_object_unref(failed);
+    g_clear_object(&binding);
+  }
+  return binding;
 }
 
 }  // namespace
 
 std::string RewriteNativeDeclarations(const std::string& source,
-                                      const std::string& binding) {
+                                      const std::string& binding,
+                                      std::vector<std::string>* names) {
   static const std::regex declaration(
       R"(native\s+function\s+([A-Za-z_$][A-Za-z0-9_$]*)\s*\(([^)]*)\)\s*;)");
-  return std::regex_replace(
-      source, declaration,
-      "function $1($2) { return " + binding + "(\"$1\", arguments); }");
+  std::string rewritten;
+  auto copied = source.cbegin();
+  for (std::sregex_iterator it(source.begin(), source.end(), declaration), end;
+       it != end; ++it) {
+    const std::smatch& match = *it;
+    const std::string name = match.str(1);
+    auto known = std::find(names->begin(), names->end(), name);
+    const size_t index = known - names->begin();
+    if (known == names->end())
+      names->push_back(name);
+    rewritten.append(copied, match[0].first);
+    rewritten += "function " + name + "(" + match.str(2) + ") { return " +
+                 binding + "(" + std::to_string(index) + ", arguments); }";
+    copied = match[0].second;
+  }
+  rewritten.append(copied, source.cend());
+  return rewritten;
 }
 
 void InstallExtensions(const std::shared_ptr<V8ContextState>& state) {
@@ -110,18 +168,17 @@ void InstallExtensions(const std::shared_ptr<V8ContextState>& state) {
   for (size_t i = 0; i < extensions.size(); ++i) {
     const Extension& extension = extensions[i];
     JSCException* outer = TakeException(context);
-    JSCValue* dispatcher = jsc_value_new_function_variadic(
-        context, nullptr, G_CALLBACK(Dispatch), GSIZE_TO_POINTER(i), nullptr,
-        JSC_TYPE_VALUE);
     // Neither writable, enumerable nor configurable. A document whose window
     // is reused (an initial empty document replaced by one of its origin)
     // keeps the first one: the second definition fails and is dropped.
-    JSCValue* global = jsc_context_get_global_object(context);
-    jsc_value_object_define_property_data(global, extension.binding.c_str(),
-                                          static_cast<JSCValuePropertyFlags>(0),
-                                          dispatcher);
-    g_object_unref(global);
-    g_object_unref(dispatcher);
+    if (JSCValue* binding = MakeBinding(state, extension)) {
+      jsc_value_object_define_property_data(
+          state->global, extension.binding.c_str(),
+          static_cast<JSCValuePropertyFlags>(0), binding);
+      g_object_unref(binding);
+    } else {
+      LOG(ERROR) << "Extension " << extension.name << " has no binding";
+    }
     if (JSCException* redefined = TakeException(context))
       g_object_unref(redefined);
     JSCValue* result = jsc_context_evaluate_with_source_uri(
@@ -158,9 +215,15 @@ bool CefRegisterExtension(const CefString& extension_name,
   extension.name = extension_name.ToString();
   extension.binding =
       "__cef_native_" + std::to_string(extensions.size()) + "_" + suffix;
+  std::vector<std::string> names;
   extension.source = cef_internal::RewriteNativeDeclarations(
-      javascript_code.ToString(), extension.binding);
+      javascript_code.ToString(), extension.binding, &names);
   extension.handler = handler;
+  auto& natives = cef_internal::NativeFunctions();
+  for (const std::string& name : names) {
+    natives.push_back({extensions.size(), CefString(name)});
+    extension.natives.push_back(&natives.back());
+  }
   extensions.push_back(std::move(extension));
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "src/v8_impl.h"
 
@@ -22,9 +23,11 @@ int NativeCallDepth();
 
 // The extension source with every `native function Name(params);`
 // declaration replaced by a function declaration of the same name and
-// parameters whose body calls `binding("Name", arguments)`.
+// parameters whose body calls `binding(index, arguments)`, where `index` is
+// the position of Name in `names`; names not there yet are appended.
 std::string RewriteNativeDeclarations(const std::string& source,
-                                      const std::string& binding);
+                                      const std::string& binding,
+                                      std::vector<std::string>* names);
 
 }  // namespace cef_internal
 

@@ -37,6 +37,11 @@ struct V8ContextState {
   // f(fn, receiver, argsArray) applies fn.
   JSCValue* is_date = nullptr;
   JSCValue* apply = nullptr;
+  // The global object and undefined, held for the state's life: the engine
+  // hands out the live wrapper of a value again, so that each native call's
+  // receiver and each undefined result costs a reference, not a new wrapper.
+  JSCValue* global = nullptr;
+  JSCValue* undefined = nullptr;
 };
 
 // Makes the state of a new context and lists it as live (RT). `browser`

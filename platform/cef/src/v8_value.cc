@@ -107,6 +107,8 @@ class CefV8ValueImpl : public CefV8Value {
       case Kind::kDouble:
         return jsc_value_new_number(context, number_);
       case Kind::kString: {
+        if (IsPlainString())
+          return jsc_value_new_string(context, text_.c_str());
         GBytes* bytes = g_bytes_new(text_.data(), text_.size());
         JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
         g_bytes_unref(bytes);
@@ -141,7 +143,12 @@ class CefV8ValueImpl : public CefV8Value {
   bool IsObject() override { return Usable() && !IsDate(); }
   bool IsArray() override { return Usable() && jsc_value_is_array(object_); }
   bool IsFunction() override {
-    return Usable() && jsc_value_is_function(object_);
+    if (!Usable())
+      return false;
+    // Whether an object can be called is fixed when it is made.
+    if (function_ < 0)
+      function_ = jsc_value_is_function(object_) ? 1 : 0;
+    return function_ == 1;
   }
   bool IsSame(CefRefPtr<CefV8Value> that) override {
     auto* other = static_cast<CefV8ValueImpl*>(that.get());
@@ -266,7 +273,11 @@ class CefV8ValueImpl : public CefV8Value {
     std::shared_ptr<V8ContextState> current = CurrentV8ContextState();
     JSCContext* context =
         current && current->valid ? current->context : ContextOf();
+    CefRefPtr<CefV8Value> result;
+    if (!object && CallWithStrings(context, arguments, &result))
+      return result;
     std::vector<JSCValue*> argv;
+    argv.reserve(arguments.size());
     bool usable = true;
     for (const CefRefPtr<CefV8Value>& argument : arguments) {
       JSCValue* engine_value = ToJSCValue(argument, context);
@@ -276,7 +287,6 @@ class CefV8ValueImpl : public CefV8Value {
       }
       argv.push_back(engine_value);
     }
-    CefRefPtr<CefV8Value> result;
     if (usable)
       result = Call(object, context, argv);
     for (JSCValue* engine_value : argv)
@@ -302,6 +312,70 @@ class CefV8ValueImpl : public CefV8Value {
     if (value)
       g_object_unref(value);
     return wrapped;
+  }
+
+  // A string the engine can take as a C string: valid UTF-8 without NUL
+  // bytes, which it reads exactly as it reads our bytes otherwise.
+  bool IsPlainString() const {
+    return kind_ == Kind::kString &&
+           g_utf8_validate_len(text_.data(), text_.size(), nullptr);
+  }
+
+  // Calls with an undefined receiver, as Call does, passing the plain
+  // strings of `arguments` as C strings: the engine then makes no wrapper
+  // for them, which costs more than the call itself. False, with nothing
+  // called, when there is none, too many arguments for this way or one that
+  // cannot be used.
+  bool CallWithStrings(JSCContext* context,
+                       const CefV8ValueList& arguments,
+                       CefRefPtr<CefV8Value>* result) {
+    struct Typed {
+      GType type;
+      gpointer value;
+    };
+    auto plain = [&arguments](size_t i) {
+      auto* impl = static_cast<CefV8ValueImpl*>(arguments[i].get());
+      return impl && impl->IsPlainString();
+    };
+    bool any_plain = false;
+    for (size_t i = 0; i < arguments.size() && !any_plain; ++i)
+      any_plain = plain(i);
+    if (!any_plain || arguments.size() > 8)
+      return false;
+    std::vector<Typed> typed;
+    std::vector<JSCValue*> owned;
+    bool usable = true;
+    for (size_t i = 0; i < arguments.size() && usable; ++i) {
+      if (plain(i)) {
+        auto* impl = static_cast<CefV8ValueImpl*>(arguments[i].get());
+        typed.push_back(
+            {G_TYPE_STRING, const_cast<char*>(impl->text_.c_str())});
+        continue;
+      }
+      JSCValue* engine_value = ToJSCValue(arguments[i], context);
+      usable = engine_value != nullptr;
+      owned.push_back(engine_value);
+      typed.push_back({JSC_TYPE_VALUE, engine_value});
+    }
+    if (usable) {
+      while (typed.size() < 8)
+        typed.push_back({G_TYPE_NONE, nullptr});
+      ExceptionScope scope(ContextOf());
+      // The first G_TYPE_NONE ends the list.
+      JSCValue* value = jsc_value_function_call(
+          object_, typed[0].type, typed[0].value, typed[1].type, typed[1].value,
+          typed[2].type, typed[2].value, typed[3].type, typed[3].value,
+          typed[4].type, typed[4].value, typed[5].type, typed[5].value,
+          typed[6].type, typed[6].value, typed[7].type, typed[7].value,
+          G_TYPE_NONE);
+      *result = Adopt(value, scope.Thrown());
+    }
+    for (JSCValue* engine_value : owned) {
+      if (engine_value)
+        g_object_unref(engine_value);
+    }
+    // Unusable: the general way finds the same argument and calls nothing.
+    return usable;
   }
 
   bool TestDate() {
@@ -354,7 +428,8 @@ class CefV8ValueImpl : public CefV8Value {
   std::string text_;  // UTF-8, NUL bytes included
   JSCValue* const object_ = nullptr;
   const std::shared_ptr<V8ContextState> state_;
-  int date_ = -1;  // unknown until asked
+  int date_ = -1;      // unknown until asked
+  int function_ = -1;  // unknown until asked
 
   IMPLEMENT_REFCOUNTING(CefV8ValueImpl);
 };
@@ -374,6 +449,15 @@ CefRefPtr<CefV8Value> WrapJSCValue(JSCValue* value,
                                    std::shared_ptr<V8ContextState> state) {
   if (!value)
     return nullptr;
+  // The engine hands out the state's own wrapper of undefined again.
+  if (state && value == state->undefined)
+    return new CefV8ValueImpl(Kind::kUndefined);
+  // Objects first: they are what native calls mostly pass.
+  if (jsc_value_is_object(value)) {
+    if (!state)
+      state = FindV8ContextState(jsc_value_get_context(value));
+    return new CefV8ValueImpl(value, state);
+  }
   if (jsc_value_is_undefined(value))
     return new CefV8ValueImpl(Kind::kUndefined);
   if (jsc_value_is_null(value))
@@ -389,11 +473,6 @@ CefRefPtr<CefV8Value> WrapJSCValue(JSCValue* value,
   }
   if (jsc_value_is_string(value))
     return new CefV8ValueImpl(StringOf(value));
-  if (jsc_value_is_object(value)) {
-    if (!state)
-      state = FindV8ContextState(jsc_value_get_context(value));
-    return new CefV8ValueImpl(value, state);
-  }
   return new CefV8ValueImpl(Kind::kOther);
 }
 

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "include/cef_parser.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 using cef_internal::DecodeProcessMessage;
 using cef_internal::EncodeProcessMessage;
+using cef_internal::UTF8ToUTF16;
 
 CefRefPtr<CefListValue> EveryType() {
   CefRefPtr<CefListValue> list = CefListValue::Create();
@@ -53,6 +56,50 @@ TEST(ProcessMessageCodec, EveryValueTypeSurvives) {
   EXPECT_TRUE(std::signbit(received->GetDouble(3)));
   EXPECT_EQ(4u, received->GetString(4).ToString().size());
   EXPECT_FALSE(received->IsReadOnly());
+}
+
+// A string travels as its UTF-8 bytes, whichever path writes and reads it:
+// plain ASCII, the common case, or anything else.
+TEST(ProcessMessageCodec, StringsTravelAsTheirUtf8) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::string utf8;  // what travels, and what reads back as UTF-8
+  };
+  const Case cases[] = {
+      {"empty", u"", ""},
+      {"ASCII", u"[12:00:00] [main/INFO]: Done",
+       "[12:00:00] [main/INFO]: Done"},
+      {"embedded NULs", std::u16string(u"a\0b\0", 4), std::string("a\0b\0", 4)},
+      {"the last ASCII unit", u"\x7f", "\x7f"},
+      {"two-byte",
+       u"\x80"
+       u"caf\xe9",
+       "\xc2\x80"
+       "caf\xc3\xa9"},
+      {"three-byte after ASCII", u"ok \x20ac", "ok \xe2\x82\xac"},
+      {"a surrogate pair", u"\xd83d\xde00!", "\xf0\x9f\x98\x80!"},
+      {"a lone surrogate reads as U+FFFD", std::u16string(1, 0xd800),
+       "\xef\xbf\xbd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CefRefPtr<CefListValue> list = CefListValue::Create();
+    list->SetString(0, c.text);
+    const std::string bytes = EncodeProcessMessage("n", "", list);
+    const std::string expected_tail =
+        std::string("\x01\0\0\0", 4) + static_cast<char>(VTYPE_STRING) +
+        std::string(1, static_cast<char>(c.utf8.size())) +
+        std::string(3, '\0') + c.utf8;
+    ASSERT_GE(bytes.size(), expected_tail.size());
+    EXPECT_EQ(expected_tail, bytes.substr(bytes.size() - expected_tail.size()));
+    std::string name, url;
+    CefRefPtr<CefListValue> received;
+    ASSERT_TRUE(DecodeProcessMessage(bytes.data(), bytes.size(), &name, &url,
+                                     &received));
+    EXPECT_EQ(c.utf8, received->GetString(0).ToString());
+    EXPECT_EQ(UTF8ToUTF16(c.utf8), received->GetString(0).ToString16());
+  }
 }
 
 TEST(ProcessMessageCodec, AnEmptyListAndNoListAreTheSame) {
@@ -99,6 +146,75 @@ TEST(ProcessMessageCodec, DamagedBytesAreRefused) {
   EXPECT_FALSE(DecodeProcessMessage(huge_count.data(), huge_count.size(), &name,
                                     &url, &received));
   EXPECT_FALSE(received);
+}
+
+// Bytes a sender could write but the containers never hold read as the
+// containers' setters would have stored them.
+TEST(ProcessMessageCodec, KeysAndStringsReadAsTheSettersStoreThem) {
+  // Encoded with same-length stand-ins, which are then replaced.
+  auto encoded = [](std::initializer_list<std::pair<std::string, std::string>>
+                        replacements) {
+    CefRefPtr<CefDictionaryValue> dictionary = CefDictionaryValue::Create();
+    dictionary->SetInt("a", 1);
+    dictionary->SetInt("b", 2);
+    dictionary->SetString("K-", "V-");
+    CefRefPtr<CefListValue> list = CefListValue::Create();
+    list->SetDictionary(0, dictionary);
+    std::string bytes = EncodeProcessMessage("", "", list);
+    for (const auto& replacement : replacements) {
+      const size_t at = bytes.find(replacement.first);
+      EXPECT_NE(std::string::npos, at) << replacement.first;
+      bytes.replace(at, replacement.first.size(), replacement.second);
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> keys;  // UTF-8, in order
+    std::string string_key;
+    std::string string_value;
+    int a;
+  };
+  const Case cases[] = {
+      {"as sent", encoded({}), {"K-", "a", "b"}, "K-", "V-", 1},
+      {"an ill-formed key and value",
+       encoded({{"K-", "K\xff"}, {"V-", "V\xc3"}}),
+       {"K\xef\xbf\xbd", "a", "b"},
+       "K\xef\xbf\xbd",
+       "V\xef\xbf\xbd",
+       1},
+      {"a repeated key keeps its last value",
+       encoded(
+           {{std::string("\x01\0\0\0b", 5), std::string("\x01\0\0\0a", 5)}}),
+       {"K-", "a"},
+       "K-",
+       "V-",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string name, url;
+    CefRefPtr<CefListValue> received;
+    ASSERT_TRUE(DecodeProcessMessage(c.bytes.data(), c.bytes.size(), &name,
+                                     &url, &received));
+    CefRefPtr<CefDictionaryValue> dictionary = received->GetDictionary(0);
+    ASSERT_TRUE(dictionary);
+    CefDictionaryValue::KeyList keys;
+    dictionary->GetKeys(keys);
+    std::vector<std::string> utf8;
+    for (const CefString& key : keys)
+      utf8.push_back(key.ToString());
+    EXPECT_EQ(c.keys, utf8);
+    EXPECT_EQ(c.string_value, dictionary->GetString(c.string_key).ToString());
+    EXPECT_EQ(c.a, dictionary->GetInt("a"));
+    // What was read is sent on as it reads.
+    const std::string again = EncodeProcessMessage("", "", received);
+    CefRefPtr<CefListValue> twice;
+    ASSERT_TRUE(
+        DecodeProcessMessage(again.data(), again.size(), &name, &url, &twice));
+    EXPECT_TRUE(twice->IsEqual(received));
+  }
 }
 
 TEST(ProcessMessageCodec, NestingIsBounded) {

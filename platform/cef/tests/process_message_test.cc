@@ -9,6 +9,7 @@
 #include "include/test/cef_test_process_message.h"
 #include "include/test/cef_test_recording_browser.h"
 #include "src/process_message_internal.h"
+#include "src/values_internal.h"
 
 namespace {
 
@@ -70,6 +71,49 @@ TEST(ProcessMessageTest, ReceivedCopyIsReadOnlyAndEndsWithItsCall) {
   EXPECT_FALSE(received->Copy());
   EXPECT_FALSE(args->IsValid());
   EXPECT_FALSE(nested->IsValid());
+}
+
+// What the receiving side makes of the list a message was read into: its own
+// list is taken over, not copied again; a list someone else holds is copied.
+TEST(ProcessMessageTest, AReceivedMessageTakesOverOnlyAFreeStandingList) {
+  auto list = [] { return MessageWithArguments()->GetArgumentList(); };
+  CefRefPtr<CefListValue> outer = CefListValue::Create();
+  outer->SetList(0, list());
+  struct Case {
+    const char* what;
+    CefRefPtr<CefListValue> arguments;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"free-standing", list(), true},
+      {"read-only", cef_internal::CreateReadOnlyListCopy(list()), false},
+      {"inside another", outer->GetList(0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CefRefPtr<CefProcessMessage> received = cef_internal::CreateReceivedMessage(
+        "game_callback", c.arguments, "orvanti://launcher/");
+    ASSERT_TRUE(received);
+    EXPECT_TRUE(received->IsReadOnly());
+    EXPECT_EQ("orvanti://launcher/", received->GetSourceURL().ToString());
+    CefRefPtr<CefListValue> args = received->GetArgumentList();
+    EXPECT_TRUE(args->IsEqual(list()));
+    EXPECT_FALSE(args->SetInt(0, 9));
+    EXPECT_FALSE(args->GetList(2)->SetString(0, "x"));
+    EXPECT_EQ(!c.taken, c.arguments->IsValid());
+    if (!c.taken) {
+      EXPECT_TRUE(c.arguments->IsEqual(list()));
+      EXPECT_FALSE(args->IsSame(c.arguments));
+    }
+    cef_internal::InvalidateReceivedMessage(received);
+    EXPECT_FALSE(args->IsValid());
+  }
+  EXPECT_TRUE(outer->GetList(0)->IsEqual(list()));
+  CefRefPtr<CefProcessMessage> empty =
+      cef_internal::CreateReceivedMessage("x", nullptr, std::string());
+  ASSERT_TRUE(empty->IsValid());
+  EXPECT_EQ(0u, empty->GetArgumentList()->GetSize());
+  EXPECT_TRUE(empty->IsReadOnly());
 }
 
 TEST(ProcessMessageTest, ReceivedCopyNamesItsSendingDocument) {

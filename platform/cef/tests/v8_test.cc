@@ -293,6 +293,72 @@ TEST_F(V8Test, FunctionsRunWithTheGlobalReceiverAndSwallowExceptions) {
   EXPECT_EQ("inner", inner_result);
 }
 
+// Strings are handed to the engine as C strings where that reads the same;
+// every argument list must arrive as it does by the general way, which a
+// receiver takes.
+TEST_F(V8Test, ArgumentListsArriveTheSameEitherWay) {
+  CefRefPtr<CefV8Value> describe = Eval(
+      "(function() {"
+      "  return [this === globalThis, arguments.length].concat("
+      "      Array.prototype.map.call(arguments, function(v) {"
+      "        return typeof v + ':' + (typeof v == 'string' ?"
+      "            Array.from(v, function(c) { return c.codePointAt(0); })"
+      "                .join('.') : JSON.stringify(v));"
+      "      })).join('|');"
+      "})");
+  CefRefPtr<CefV8Value> object = Eval("({x: [1]})");
+  auto text = [](const std::string& utf8) {
+    return CefV8Value::CreateString(utf8);
+  };
+  CefV8ValueList many;
+  for (int i = 0; i < 9; ++i)
+    many.push_back(text(std::to_string(i)));
+  struct Case {
+    const char* what;
+    CefV8ValueList arguments;
+    std::string expected;  // empty: only the same either way
+  };
+  const Case cases[] = {
+      {"none", {}, "true|0"},
+      {"plain", {text("ab")}, "true|1|string:97.98"},
+      {"beyond ASCII",
+       {text("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80")},
+       "true|1|string:233.8364.128512"},
+      {"with a NUL byte",
+       {text(std::string("a\0b", 3)), text("c")},
+       "true|2|string:97.0.98|string:99"},
+      {"a lone surrogate",
+       {CefV8Value::CreateString(CefString(u"x\xd800"))},
+       "true|1|string:120.65533"},
+      {"a page's lone surrogate", {Eval("'\\ud800y'")}, ""},
+      {"mixed",
+       {CefV8Value::CreateInt(-1), text(""), object, CefV8Value::CreateNull(),
+        CefV8Value::CreateUndefined(), CefV8Value::CreateBool(true),
+        CefV8Value::CreateDouble(1.5), text("z")},
+       "true|8|number:-1|string:|object:{\"x\":[1]}|object:null|"
+       "undefined:undefined|boolean:true|number:1.5|string:122"},
+      {"more than eight", many, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CefRefPtr<CefV8Value> direct =
+        describe->ExecuteFunction(nullptr, c.arguments);
+    CefRefPtr<CefV8Value> general =
+        describe->ExecuteFunction(context_->GetGlobal(), c.arguments);
+    ASSERT_TRUE(direct);
+    ASSERT_TRUE(general);
+    EXPECT_EQ(general->GetStringValue().ToString(),
+              direct->GetStringValue().ToString());
+    if (!c.expected.empty()) {
+      EXPECT_EQ(c.expected, direct->GetStringValue().ToString());
+    }
+  }
+  // Exceptions are swallowed this way too.
+  EXPECT_FALSE(Eval("(function(s) { throw s; })")
+                   ->ExecuteFunction(nullptr, {text("thrown")}));
+  EXPECT_EQ(nullptr, jsc_context_get_exception(engine_));
+}
+
 TEST_F(V8Test, HandlesOfAReleasedContextAreInvalid) {
   CefRefPtr<CefV8Value> function = Eval("(function() { return 1; })");
   CefRefPtr<CefV8Context> same = cef_internal::WrapV8Context(state_);
@@ -309,11 +375,18 @@ TEST_F(V8Test, HandlesOfAReleasedContextAreInvalid) {
 }
 
 TEST(V8Rewrite, DeclarationsBecomeFunctionsOfTheSameName) {
+  // A name declared again, in another scope, is the same native function.
+  std::vector<std::string> names = {"Known"};
   EXPECT_EQ(
-      "f(); function A(x, y) { return N(\"A\", arguments); } "
-      "function B( ) { return N(\"B\", arguments); }",
+      "f(); function A(x, y) { return N(1, arguments); } "
+      "function B( ) { return N(2, arguments); } "
+      "function A(z) { return N(1, arguments); } "
+      "function Known() { return N(0, arguments); }",
       cef_internal::RewriteNativeDeclarations(
-          "f(); native function A(x, y); native  function B ( ) ;", "N"));
+          "f(); native function A(x, y); native  function B ( ) ; "
+          "native function A(z); native function Known();",
+          "N", &names));
+  EXPECT_EQ((std::vector<std::string>{"Known", "A", "B"}), names);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "shared/game/GameCallbacks.h"
 #include "shared/io/ValueConversion.h"
 #include "shared/ui/ClientV8ExtensionHandler.h"
+#include "shared/ui/ClientV8ExtensionHandlerUtil.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ bool ClientV8ExtensionHandler::TakeEntry(CallbackMap& map,
 bool ClientV8ExtensionHandler::ExecuteGameCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  if (message->GetName() != GameCallbacks::MESSAGE_NAME)
+  if (!bridge::EqualsAscii(message->GetName(), GameCallbacks::MESSAGE_NAME))
     return false;
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   auto it = gameCallbacks.find(arguments->GetInt(0));
@@ -57,7 +58,8 @@ bool ClientV8ExtensionHandler::ExecuteGameCallback(
 void ClientV8ExtensionHandler::ExecuteGameLogCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(message->GetName() == GameCallbacks::LOG_MESSAGE_NAME);
+  CHECK(
+      bridge::EqualsAscii(message->GetName(), GameCallbacks::LOG_MESSAGE_NAME));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   auto it = logListeners.find(arguments->GetInt(0));
   if (it == logListeners.end() || arguments->GetSize() < 2)
@@ -81,7 +83,7 @@ void ClientV8ExtensionHandler::ExecuteGameLogCallback(
 void ClientV8ExtensionHandler::ExecuteCrashListCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(message->GetName() == "pending_crash_list");
+  CHECK(bridge::EqualsAscii(message->GetName(), "pending_crash_list"));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   JavascriptCallback callback;
   if (TakeEntry(crashListCallbacks, arguments->GetInt(0), &callback))
@@ -91,7 +93,7 @@ void ClientV8ExtensionHandler::ExecuteCrashListCallback(
 void ClientV8ExtensionHandler::ExecuteReadPreferencesCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(message->GetName() == "read_preferences_callback");
+  CHECK(bridge::EqualsAscii(message->GetName(), "read_preferences_callback"));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   JavascriptCallback callback;
   if (!TakeEntry(readPreferencesCallbacks, arguments->GetInt(0), &callback))
@@ -107,7 +109,7 @@ void ClientV8ExtensionHandler::ExecuteReadPreferencesCallback(
 void ClientV8ExtensionHandler::ExecuteSystemInfoCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(message->GetName() == "system_info_callback");
+  CHECK(bridge::EqualsAscii(message->GetName(), "system_info_callback"));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   JavascriptCallback callback;
   if (TakeEntry(systemInfoCallbacks, arguments->GetInt(0), &callback))
@@ -117,7 +119,7 @@ void ClientV8ExtensionHandler::ExecuteSystemInfoCallback(
 void ClientV8ExtensionHandler::ExecuteDialogCallback(
     CefRefPtr<CefBrowser> browser,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(message->GetName() == "open_file_dialog_callback");
+  CHECK(bridge::EqualsAscii(message->GetName(), "open_file_dialog_callback"));
   auto it = fileDialogCallbacks.find(browser->GetIdentifier());
   if (it == fileDialogCallbacks.end())
     return;
@@ -159,7 +161,7 @@ void ClientV8ExtensionHandler::ExecuteDialogCallback(
 void ClientV8ExtensionHandler::ExecuteAnalyticsCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(message->GetName() == "analytics_callback");
+  CHECK(bridge::EqualsAscii(message->GetName(), "analytics_callback"));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   auto it = analyticsCallbacks.find(arguments->GetInt(0));
   if (it == analyticsCallbacks.end())
@@ -174,7 +176,7 @@ void ClientV8ExtensionHandler::ExecuteAnalyticsCallback(
 void ClientV8ExtensionHandler::ExecuteExtractCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(message->GetName() == "extract_file_callback");
+  CHECK(bridge::EqualsAscii(message->GetName(), "extract_file_callback"));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   JavascriptCallback callback;
   if (!TakeEntry(extractCallbacks, arguments->GetInt(0), &callback))
@@ -191,7 +193,7 @@ void ClientV8ExtensionHandler::ExecuteExtractCallback(
 void ClientV8ExtensionHandler::ExecuteFileInfoCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(message->GetName() == "file_info_callback");
+  CHECK(bridge::EqualsAscii(message->GetName(), "file_info_callback"));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   JavascriptCallback callback;
   if (TakeEntry(fileInfoCallbacks, arguments->GetInt(0), &callback))

@@ -32,10 +32,24 @@ bool Passes(CefRefPtr<CefV8Value> value, char letter) {
 
 bool IsLauncherDocument(CefRefPtr<CefV8Context> context) {
   CefRefPtr<CefFrame> frame = context ? context->GetFrame() : nullptr;
-  if (!frame)
+  return frame && StartsWithAscii(frame->GetURL(), kLauncherOrigin);
+}
+
+bool StartsWithAscii(const CefString& text, const char* ascii) {
+  const size_t length = std::strlen(ascii);
+  if (text.length() < length)
     return false;
-  const std::string url = frame->GetURL().ToString();
-  return url.compare(0, std::strlen(kLauncherOrigin), kLauncherOrigin) == 0;
+  // A unit past ASCII never matches, as its UTF-8 bytes would not.
+  const char16* units = text.c_str();
+  for (size_t i = 0; i < length; ++i) {
+    if (units[i] != static_cast<unsigned char>(ascii[i]))
+      return false;
+  }
+  return true;
+}
+
+bool EqualsAscii(const CefString& text, const char* ascii) {
+  return text.length() == std::strlen(ascii) && StartsWithAscii(text, ascii);
 }
 
 bool ArgumentsMatch(const CefV8ValueList& arguments, const char* pattern) {

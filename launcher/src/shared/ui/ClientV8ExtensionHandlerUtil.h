@@ -17,6 +17,11 @@ namespace bridge {
 // frame's committed URL starts with "orvanti://launcher/".
 bool IsLauncherDocument(CefRefPtr<CefV8Context> context);
 
+// True when `text` starts with, or equals, the ASCII text `ascii`; compared
+// unit by unit, so that neither is converted.
+bool StartsWithAscii(const CefString& text, const char* ascii);
+bool EqualsAscii(const CefString& text, const char* ascii);
+
 // True when `arguments` has exactly one argument per letter of `pattern`
 // and each passes its letter's test: s string, i integer, b boolean,
 // o object, f function, n function or null (undefined fails).
