@@ -314,6 +314,23 @@ TEST_F(BootstrapTest, MatchingHashWithoutRuntimeStillHandsOver) {
   EXPECT_EQ("./runtime/jre-x64/bin/java", record[6]);
 }
 
+// The real launcher library, started with no display, cannot open its
+// browser: it says why in one line on standard error, and its failure is
+// the program's exit status rather than a silent 0.
+TEST_F(BootstrapTest, WithoutADisplayTheRealLauncherFailsAndSaysWhy) {
+  bundle_ = std::make_unique<BootstrapBundle>(true, REAL_LAUNCHER);
+  serveHash(ownHash());
+  bundle_->installRuntime(kRuntime);
+  RunResult result = run({});
+  EXPECT_EQ(1, result.exitStatus) << result.standardError;
+  // The launcher's one line comes last, after the bootstrap's own.
+  const std::vector<std::string> lines = splitLines(result.standardError);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(0u, lines.back().find("The Tessaline launcher cannot start: no "
+                                  "display: DISPLAY is not set (see "))
+      << result.standardError;
+}
+
 TEST_F(BootstrapTest, PlainHttpConfigurationServerIsRefused) {
   serveHash(ownHash());
   bundle_->installRuntime(kRuntime);
