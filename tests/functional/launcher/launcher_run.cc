@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -56,8 +57,19 @@ int RunChild(const LauncherRun& run) {
           },
           20000);
       EXPECT_TRUE(up) << "the launcher window did not open";
-      if (up && run.drive)
+      if (!up || !run.drive)
+        return;
+      // An exception must not unwind through the browser's main loop (and
+      // RunLauncher) to end the child in std::terminate: it is a failure of
+      // the run, which ends here.
+      try {
         run.drive();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "the test's driver threw: " << e.what();
+        fflush(stdout);
+        fflush(stderr);
+        _exit(1);
+      }
     };
     while (!stop && !CefPostTask(TID_UI, base::Bind(drive)))
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
