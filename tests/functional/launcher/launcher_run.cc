@@ -130,13 +130,6 @@ void RunLauncherInChild(const LauncherRun& run) {
   }
 }
 
-std::string MakeTempDir() {
-  std::string pattern = ::testing::TempDir() + "launcher_host_XXXXXX";
-  char* made = mkdtemp(&pattern[0]);
-  EXPECT_NE(made, nullptr);
-  return made ? std::string(made) : std::string();
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in),
