@@ -137,9 +137,12 @@ TEST_F(DialogTest, RealDialogAnswersWithTheChosenFile) {
 }
 
 TEST_F(DialogTest, ClosingTheBrowserCancelsItsOpenDialog) {
+  // Not the shared temporary folder, which the chooser would start reading.
+  tessaline_test::ScopedTempDir folder("cef_dialog");
   CefRefPtr<DialogCallback> callback = new DialogCallback();
-  browser_->GetHost()->RunFileDialog(FILE_DIALOG_SAVE, "Save", "/tmp/out.txt",
-                                     {}, 0, callback.get());
+  browser_->GetHost()->RunFileDialog(FILE_DIALOG_SAVE, "Save",
+                                     (folder.path() / "out.txt").string(), {},
+                                     0, callback.get());
   ASSERT_TRUE(cef_test::WaitUntil(
       [&]() { return cef_test::IsFileDialogOpen(browser_->GetIdentifier()); },
       kTimeoutMs));
