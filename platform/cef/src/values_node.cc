@@ -14,15 +14,34 @@ bool IsEmptyContainer(const Node& node) {
          (node.type == VTYPE_LIST && node.list_value.empty());
 }
 
+// Copies what `from` holds other than children into `to`, of the same type.
+void CopySimpleValue(const Node& from, Node* to) {
+  switch (from.type) {
+    case VTYPE_BOOL:
+      to->bool_value = from.bool_value;
+      return;
+    case VTYPE_INT:
+      to->int_value = from.int_value;
+      return;
+    case VTYPE_DOUBLE:
+      to->double_value = from.double_value;
+      return;
+    case VTYPE_STRING:
+      to->string_value = from.string_value;
+      return;
+    case VTYPE_BINARY:
+      to->binary_value = from.binary_value;
+      return;
+    default:
+      return;
+  }
+}
+
 // Copies `node` as DeepCopy does with pruning; null when the copy of a
 // dictionary or list would be empty.
 std::unique_ptr<Node> CopyPruned(const Node& node, bool top) {
   auto copy = std::make_unique<Node>(node.type);
-  copy->bool_value = node.bool_value;
-  copy->int_value = node.int_value;
-  copy->double_value = node.double_value;
-  copy->string_value = node.string_value;
-  copy->binary_value = node.binary_value;
+  CopySimpleValue(node, copy.get());
   for (const auto& entry : node.dict_value) {
     std::unique_ptr<Node> child = CopyPruned(*entry.second, false);
     if (!child)
@@ -44,11 +63,7 @@ std::unique_ptr<Node> CopyPruned(const Node& node, bool top) {
 
 std::unique_ptr<Node> CopyAll(const Node& node) {
   auto copy = std::make_unique<Node>(node.type);
-  copy->bool_value = node.bool_value;
-  copy->int_value = node.int_value;
-  copy->double_value = node.double_value;
-  copy->string_value = node.string_value;
-  copy->binary_value = node.binary_value;
+  CopySimpleValue(node, copy.get());
   for (const auto& entry : node.dict_value) {
     std::unique_ptr<Node> child = CopyAll(*entry.second);
     child->parent = copy.get();
