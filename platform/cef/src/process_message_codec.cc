@@ -53,7 +53,11 @@ class Writer {
       }
     }
     U32(static_cast<uint32_t>(text.size()));
-    bytes_.append(text.begin(), text.end());
+    const size_t at = bytes_.size();
+    bytes_.resize(at + text.size());
+    char* out = &bytes_[at];
+    for (const char16_t unit : text)
+      *out++ = static_cast<char>(unit);
   }
 
   void Value(const Node& node) {
