@@ -2,6 +2,65 @@
 
 namespace cef_values {
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kMaxCachedNodes = 0;
+#else
+// About half a megabyte a thread at most.
+constexpr size_t kMaxCachedNodes = 4096;
+#endif
+
+struct FreeNode {
+  FreeNode* next;
+};
+
+// A thread's freed nodes. Trivially destructible, so that it can be used
+// while the thread's other thread-local objects go; NodeCacheDrain empties
+// it when the thread ends, and nothing is kept after that.
+struct NodeCache {
+  FreeNode* head;
+  size_t count;
+  bool closed;
+};
+thread_local NodeCache node_cache = {nullptr, 0, false};
+
+struct NodeCacheDrain {
+  ~NodeCacheDrain() {
+    node_cache.closed = true;
+    while (FreeNode* node = node_cache.head) {
+      node_cache.head = node->next;
+      ::operator delete(node);
+    }
+    node_cache.count = 0;
+  }
+};
+// Made, and its end registered, by a thread's first cached node.
+thread_local NodeCacheDrain node_cache_drain;
+
+}  // namespace
+
+void* Node::operator new(size_t size) {
+  if (FreeNode* node = node_cache.head) {
+    node_cache.head = node->next;
+    --node_cache.count;
+    return node;
+  }
+  return ::operator new(size);
+}
+
+void Node::operator delete(void* memory, size_t size) {
+  if (node_cache.count >= kMaxCachedNodes || node_cache.closed) {
+    ::operator delete(memory, size);
+    return;
+  }
+  static_cast<void>(&node_cache_drain);
+  FreeNode* node = static_cast<FreeNode*>(memory);
+  node->next = node_cache.head;
+  node_cache.head = node;
+  ++node_cache.count;
+}
+
 Node::~Node() {
   if (token)
     token->node = nullptr;

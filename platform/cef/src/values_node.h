@@ -88,6 +88,12 @@ struct Node {
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
+  // Each thread keeps a few thousand freed nodes for its next ones: a large
+  // tree is thousands of nodes, made and freed together, and is mostly
+  // allocation otherwise. Builds with a sanitizer allocate every node anew.
+  static void* operator new(size_t size);
+  static void operator delete(void* memory, size_t size);
+
   cef_value_type_t type;
   // The member of `type`; the others are not to be read.
   union {
