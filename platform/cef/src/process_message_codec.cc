@@ -28,6 +28,37 @@ std::string StoredKey(std::string key) {
   return key;
 }
 
+// The bytes `node` takes when written, its strings taken as ASCII (a UTF-8
+// string may be longer, and then grows the buffer).
+size_t WrittenSize(const Node& node) {
+  switch (node.type) {
+    case VTYPE_BOOL:
+      return 2;
+    case VTYPE_INT:
+      return 5;
+    case VTYPE_DOUBLE:
+      return 9;
+    case VTYPE_STRING:
+      return 5 + node.string_value.size();
+    case VTYPE_BINARY:
+      return 5 + node.binary_value.size();
+    case VTYPE_DICTIONARY: {
+      size_t size = 5;
+      for (const auto& entry : node.dict_value)
+        size += 4 + entry.first.size() + WrittenSize(*entry.second);
+      return size;
+    }
+    case VTYPE_LIST: {
+      size_t size = 5;
+      for (const auto& item : node.list_value)
+        size += WrittenSize(*item);
+      return size;
+    }
+    default:
+      return 1;
+  }
+}
+
 // Writes the value trees themselves: their handles would copy every simple
 // value and convert every key on the way.
 class Writer {
@@ -271,12 +302,15 @@ std::string EncodeProcessMessage(const std::string& name,
                                  const std::string& source_url,
                                  CefRefPtr<CefListValue> arguments) {
   Writer writer;
-  // Most messages fit; the others grow as a string does.
-  writer.bytes().reserve(128 + name.size() + source_url.size());
+  // One allocation for the whole message, unless its text is not ASCII: a
+  // large message that grew step by step would copy itself a dozen times.
+  const Node* list = cef_values::NodeOf<CefListValueImpl>(arguments);
+  writer.bytes().reserve(1 + 4 + name.size() + 4 + source_url.size() +
+                         (list ? WrittenSize(*list) - 1 : 4));
   writer.Byte(kFormat);
   writer.String(name);
   writer.String(source_url);
-  writer.List(cef_values::NodeOf<CefListValueImpl>(arguments));
+  writer.List(list);
   return std::move(writer.bytes());
 }
 
