@@ -1,18 +1,9 @@
 # Compiled-in settings. Server base URLs may also be overridden at run time by
 # the environment variables listed in README.md.
 set(TESSALINE_VERSION_NAME "1-dev" CACHE STRING "Version name of this build")
-# The launcher takes its commit and build time when it is built
-# (tessaline_build_stamp); the two variables below are the configure-time
-# values that the bootstrap still uses.
+# The launcher and the bootstrap take their commit and build time when they
+# are built (tessaline_build_stamp), not when CMake configures.
 include(${CMAKE_CURRENT_LIST_DIR}/BuildStamp.cmake)
-execute_process(COMMAND git rev-parse HEAD
-                WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                OUTPUT_VARIABLE TESSALINE_BUILD_COMMIT
-                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(NOT TESSALINE_BUILD_COMMIT)
-  set(TESSALINE_BUILD_COMMIT "0000000000000000000000000000000000000000")
-endif()
-string(TIMESTAMP TESSALINE_BUILD_TIME "%Y-%m-%dT%H:%MZ" UTC)
 
 # Server base URLs; the environment variable of the same name overrides each
 # at run time (README.md). launcher/src/shared/LauncherSettings.h says which

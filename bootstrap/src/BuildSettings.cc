@@ -2,6 +2,10 @@
 
 #include <stdlib.h>
 
+// Written when the bootstrap is built (cmake/BuildStamp.cmake).
+const char* BootstrapBuildCommit();
+const char* BootstrapBuildTime();
+
 namespace build_settings {
 
 std::string versionName() {
@@ -9,11 +13,11 @@ std::string versionName() {
 }
 
 std::string commit() {
-  return TESSALINE_BUILD_COMMIT;
+  return BootstrapBuildCommit();
 }
 
 std::string buildTime() {
-  return TESSALINE_BUILD_TIME;
+  return BootstrapBuildTime();
 }
 
 std::string metaServerBaseUrl() {

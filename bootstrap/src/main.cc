@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
   SetBootstrapVersionInfo(build_settings::versionName(),
                           build_settings::commit(),
                           build_settings::buildTime());
-  RunLauncher(settings.startDir.getAbsolutePath(), javaExecutable,
-              std::string(settings.lockDir.getPath()), argc, argv);
-  return 0;
+  // A launcher that could not start (no display) has said why on standard
+  // error; its failure is the program's exit status.
+  return RunLauncher(settings.startDir.getAbsolutePath(), javaExecutable,
+                     std::string(settings.lockDir.getPath()), argc, argv);
 }

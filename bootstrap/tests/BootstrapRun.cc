@@ -34,9 +34,10 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-BootstrapBundle::BootstrapBundle(bool withUpdater) {
+BootstrapBundle::BootstrapBundle(bool withUpdater,
+                                 const std::string& launcher) {
   copyExecutable(BOOTSTRAP_EXECUTABLE, executable());
-  copyExecutable(RECORDING_LAUNCHER,
+  copyExecutable(launcher,
                  contents() + "/Frameworks/launcher.framework/launcher");
   if (withUpdater) {
     copyExecutable(RECORDING_UPDATER, contents() +

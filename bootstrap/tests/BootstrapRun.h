@@ -18,7 +18,10 @@ struct RunResult {
 
 class BootstrapBundle {
  public:
-  explicit BootstrapBundle(bool withUpdater = true);
+  // `launcher` is the launcher library the bundle holds: the recording one
+  // unless a test asks for the real one.
+  explicit BootstrapBundle(bool withUpdater = true,
+                           const std::string& launcher = RECORDING_LAUNCHER);
 
   std::string root() const { return temp_.path(); }
   std::string bundle() const { return temp_ / "Tessaline.app"; }

@@ -1,6 +1,7 @@
 // The real bootstrap program in a bundle of its own, against a loopback
 // configuration server, ending in each of its ways.
 
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,27 @@ const char kConfigPath[] = "/tl-staging/launcher.json";
 const char kRuntime[] = "jre1.8.0_51";
 const char kDownloadMessage[] =
     "Tessaline updater: Unable to download Tessaline. Please try again later.";
+
+// What `git log -1 --format=FORMAT` says of the source tree's checked-out
+// commit, without the line end; empty when git cannot tell.
+std::string treeCommit(const std::string& format) {
+  const std::string command = std::string("TZ=UTC git -C '") +
+                              BOOTSTRAP_SOURCE_DIR +
+                              "' log -1 --format=" + format + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return "";
+  std::string out;
+  char buffer[256];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+    out.append(buffer, got);
+  if (pclose(pipe) != 0)
+    return "";
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+    out.pop_back();
+  return out;
+}
 
 class BootstrapTest : public testing::Test {
  protected:
@@ -85,6 +107,17 @@ TEST_F(BootstrapTest, MatchingHashHandsOverToTheLauncher) {
   EXPECT_TRUE(std::regex_match(
       record[3], std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}Z")))
       << record[3];
+  // The program was built from the commit checked out now, after that
+  // commit was made (a stamp taken when CMake configured would name an
+  // older commit, and an earlier time, after later commits).
+  const std::string commit = treeCommit("%H");
+  if (!commit.empty()) {
+    EXPECT_EQ(commit, record[2]);
+    // Both in UTC and to the minute, so they compare as text.
+    const std::string committed =
+        treeCommit("%cd --date=format-local:%Y-%m-%dT%H:%MZ");
+    EXPECT_GE(record[3], committed);
+  }
   EXPECT_EQ("RunLauncher", record[4]);
   EXPECT_EQ(bundle_->dataFolder(), record[5]);
   EXPECT_EQ(java, record[6]);
@@ -279,6 +312,23 @@ TEST_F(BootstrapTest, MatchingHashWithoutRuntimeStillHandsOver) {
   ASSERT_GE(record.size(), 8u);
   // The path does not exist, so it stays relative.
   EXPECT_EQ("./runtime/jre-x64/bin/java", record[6]);
+}
+
+// The real launcher library, started with no display, cannot open its
+// browser: it says why in one line on standard error, and its failure is
+// the program's exit status rather than a silent 0.
+TEST_F(BootstrapTest, WithoutADisplayTheRealLauncherFailsAndSaysWhy) {
+  bundle_ = std::make_unique<BootstrapBundle>(true, REAL_LAUNCHER);
+  serveHash(ownHash());
+  bundle_->installRuntime(kRuntime);
+  RunResult result = run({});
+  EXPECT_EQ(1, result.exitStatus) << result.standardError;
+  // The launcher's one line comes last, after the bootstrap's own.
+  const std::vector<std::string> lines = splitLines(result.standardError);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(0u, lines.back().find("The Tessaline launcher cannot start: no "
+                                  "display: DISPLAY is not set (see "))
+      << result.standardError;
 }
 
 TEST_F(BootstrapTest, PlainHttpConfigurationServerIsRefused) {

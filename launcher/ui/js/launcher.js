@@ -159,9 +159,11 @@
         var bar = $('progress');
         bar.hidden = false;
         bar.value = progress.percent;
-        setState(progress.status, progress.currentFilename + ' (' +
-                 formatBytes(progress.currentBytes) + ' of ' +
-                 formatBytes(progress.totalBytes) + ')');
+        // The counts are the whole start's, not the current file's: the
+        // files still to fetch and then the natives jars to unpack.
+        setState(progress.status, formatBytes(progress.currentBytes) + ' of ' +
+                 formatBytes(progress.totalBytes) + ' to fetch and unpack, now ' +
+                 progress.currentFilename);
       },
       onPlaying: function () {
         $('progress').hidden = true;

@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,15 @@ TEST_F(PageTest, TheLauncherPagePlaysTheOfferedVersionToItsEnd) {
                          ".children[1].textContent")
                   .find("to fetch of"),
               std::string::npos);
+    // Progress counts the whole start (files, then natives to unpack), so
+    // its line must not read as the size of the file it names.
+    EXPECT_TRUE(std::regex_match(
+        EvaluateIn(launcher,
+                   "document.getElementById('history')"
+                   ".children[3].textContent"),
+        std::regex("\"downloading: [0-9.]+ (B|KiB|MiB) of [0-9.]+ (B|KiB|MiB) "
+                   "to fetch and unpack, now [^ ]+\"")))
+        << EvaluateIn(launcher, "document.getElementById('history').innerText");
     EXPECT_EQ(WindowStateOf(launcher).window_title,
               "Tessaline Launcher - finished");
     EXPECT_TRUE(

@@ -28,6 +28,12 @@ TEST_F(FixtureStarterTest, NativesJarsThatMustNotBeUnpacked) {
        "Couldn't read file"},
       {"claims-more", LaunchErrors::INVALID_LIBRARY_ZIP, "Couldn't read file"},
       {"not-zip", LaunchErrors::INVALID_LIBRARY_ZIP, ""},
+      // Made by the zip program, then damaged.
+      {"zip-overwritten", LaunchErrors::INVALID_LIBRARY_ZIP,
+       "Couldn't read file"},
+      {"zip-bad-block", LaunchErrors::INVALID_LIBRARY_ZIP,
+       "Couldn't read file"},
+      {"zip-cut", LaunchErrors::INVALID_LIBRARY_ZIP, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variant);
