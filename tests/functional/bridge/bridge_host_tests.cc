@@ -10,12 +10,14 @@
 #include "include/cef_parser.h"
 #include "include/test/cef_test_browser.h"
 #include "launcher_run.h"
+#include "test_support/wait_until.h"
 
 namespace {
 
 using launcher_test::LauncherRun;
 
-constexpr int kTimeoutMs = 10000;
+constexpr int kTimeoutMs =
+    static_cast<int>(tessaline_test::kDefaultWait.count());
 
 std::string Evaluate(CefRefPtr<CefBrowser> browser, const std::string& script) {
   std::string result, error;
