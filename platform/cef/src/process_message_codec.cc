@@ -67,28 +67,31 @@ class Writer {
 
   void Byte(uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
   void U32(uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-      Byte(static_cast<uint8_t>(value >> shift));
+    const char little_endian[4] = {
+        static_cast<char>(value), static_cast<char>(value >> 8),
+        static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+    bytes_.append(little_endian, sizeof(little_endian));
   }
   void Raw(const void* data, size_t size) {
     U32(static_cast<uint32_t>(size));
     bytes_.append(static_cast<const char*>(data), size);
   }
   void String(const std::string& text) { Raw(text.data(), text.size()); }
-  // The UTF-8 of `text`; ASCII, the common case, is copied unit by unit.
+  // The UTF-8 of `text`; ASCII, the common case, is copied unit by unit as
+  // it is checked, and anything else is written again the general way.
   void String16(const std::u16string& text) {
+    const size_t at = bytes_.size();
+    U32(static_cast<uint32_t>(text.size()));
+    bytes_.resize(at + 4 + text.size());
+    char* out = &bytes_[at + 4];
     for (const char16_t unit : text) {
       if (unit >= 0x80) {
+        bytes_.resize(at);
         String(UTF16ToUTF8(text.data(), text.size()));
         return;
       }
-    }
-    U32(static_cast<uint32_t>(text.size()));
-    const size_t at = bytes_.size();
-    bytes_.resize(at + text.size());
-    char* out = &bytes_[at];
-    for (const char16_t unit : text)
       *out++ = static_cast<char>(unit);
+    }
   }
 
   void Value(const Node& node) {
