@@ -15,16 +15,24 @@ function(tessaline_unittests name dir)
 endfunction()
 
 # tessaline_display_tests(NAME SOURCES... LIBS ... [RESOURCE_LOCK LOCK]): a
-# test program that needs a display; `./run test` runs the "display" label
+# test program that needs a display; `./run test` runs the "display" labels
 # under one xvfb-run, so these tests share an X server. A program that uses
 # something the whole display shares (the clipboard) names it as LOCK, and
-# CTest then never runs two of its holders at once.
+# CTest then never runs two of its holders at once. A program whose pages run
+# our code inside the engine's web processes (the helper module) says
+# WEB_PROCESS: its label is then "display_web_process", which the sanitizer
+# tree runs with its runtime preloaded into those processes.
 function(tessaline_display_tests name)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WEB_PROCESS" "RESOURCE_LOCK" "SOURCES;LIBS"
+                        ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tessaline_test_support
                         GTest::gtest GTest::gtest_main GTest::gmock)
-  set(properties LABELS display TIMEOUT 300)
+  set(label display)
+  if(ARG_WEB_PROCESS)
+    set(label display_web_process)
+  endif()
+  set(properties LABELS ${label} TIMEOUT 300)
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()

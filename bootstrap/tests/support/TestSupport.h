@@ -14,25 +14,15 @@
 
 #include <boost/filesystem.hpp>
 
+#include "test_support/scoped_temp_dir.h"
+
 namespace testing_support {
 
-// A fresh folder under the system's temporary folder, removed with its tree.
-// Its path is canonical (no symbolic links), so tests may compare it with
-// resolved paths.
+// The tests' temporary folder (tessaline_test::ScopedTempDir), with its path
+// as the text the bootstrap's functions take.
 class ScopedTempDir {
  public:
-  ScopedTempDir() {
-    std::string pattern =
-        (boost::filesystem::temp_directory_path() / "bootstrap-XXXXXX")
-            .string();
-    char* made = mkdtemp(pattern.data());
-    char resolved[PATH_MAX];
-    path_ = made && realpath(made, resolved) ? resolved : pattern;
-  }
-  ~ScopedTempDir() {
-    boost::system::error_code ignored;
-    boost::filesystem::remove_all(path_, ignored);
-  }
+  ScopedTempDir() : dir_("bootstrap"), path_(dir_.path().string()) {}
   ScopedTempDir(const ScopedTempDir&) = delete;
   ScopedTempDir& operator=(const ScopedTempDir&) = delete;
 
@@ -42,7 +32,8 @@ class ScopedTempDir {
   }
 
  private:
-  std::string path_;
+  const tessaline_test::ScopedTempDir dir_;
+  const std::string path_;
 };
 
 // Changes the working directory and restores it on destruction.

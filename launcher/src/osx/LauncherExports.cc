@@ -26,12 +26,12 @@ int RunLauncher(const std::string& workDir,
                 const std::string& lockDir,
                 int argc,
                 char** argv) {
-  // 1. and 2. The program's arguments; the command line is not read later.
+  // The program's arguments; the command line is not read later.
   CefMainArgs mainArgs(argc, argv);
   CefRefPtr<CefCommandLine> commandLine = CefCommandLine::CreateCommandLine();
   commandLine->InitFromArgv(argc, argv);
 
-  // 3. and 4. The values as received; an empty lock directory means none.
+  // The values as received; an empty lock directory means none.
   boost::filesystem::path workPath(workDir);
   boost::optional<boost::filesystem::path> lockPath;
   if (!lockDir.empty())
@@ -39,10 +39,10 @@ int RunLauncher(const std::string& workDir,
   CefRefPtr<LauncherAppBrowser> app(new LauncherAppBrowser(
       workPath, lockPath, boost::filesystem::path(javaExecutable)));
 
-  // 6. The application object exists before CEF starts.
+  // The application object exists before CEF starts.
   SimpleApplication::sharedApplication();
 
-  // 7. Only these three settings differ from CEF's defaults: the log sits in
+  // Only these three settings differ from CEF's defaults: the log sits in
   // the working directory as received, and CEF's UI thread is this thread.
   CefSettings settings;
   settings.command_line_args_disabled = true;
@@ -50,7 +50,7 @@ int RunLauncher(const std::string& workDir,
       LauncherApp::GetLogLocation(workPath).string();
   settings.log_severity = LOGSEVERITY_INFO;
 
-  // 8. Without a browser (no display, most often) there is no loop to run
+  // Without a browser (no display, most often) there is no loop to run
   // and nothing to shut down: say why where the user is looking, and fail.
   if (!CefInitialize(mainArgs, settings, app.get(), nullptr)) {
     std::string why = foundation::Application::whyNoDisplay();
@@ -64,7 +64,7 @@ int RunLauncher(const std::string& workDir,
     return 1;
   }
 
-  // 9. The delegate installs the main menu in the loop's first pass. The
+  // The delegate installs the main menu in the loop's first pass. The
   // task holds it weakly: should it never run, it cannot outlive it.
   std::shared_ptr<SimpleAppDelegate> delegate =
       std::make_shared<SimpleAppDelegate>();
@@ -74,10 +74,10 @@ int RunLauncher(const std::string& workDir,
                   d->CreateApplication(nullptr);
               }));
 
-  // 10. Returns when the client handler quits the loop.
+  // Returns when the client handler quits the loop.
   CefRunMessageLoop();
 
-  // 11.
+  // CEF shuts down first, then what it used is released.
   CefShutdown();
   delegate.reset();
   app = nullptr;

@@ -1,5 +1,7 @@
 #include "osx/SimpleApplication.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -33,21 +35,31 @@ TEST(SimpleApplicationTest, SendEventSetsTheFlagAndRestoresIt) {
   EXPECT_FALSE(application->IsHandlingSendEvent());
 }
 
+// Runs in a process of its own, started afresh (gtest's "threadsafe" style),
+// so that no other test of this program can have left a client handler.
+// The child says "passed" only when every check held, so that an early exit
+// by Terminate itself does not pass.
 TEST(SimpleApplicationTest, QuitWithoutHandlerDoesNothing) {
-  if (ClientHandler::GetInstance())
-    GTEST_SKIP() << "an earlier test of this process left a client handler";
-  SimpleApplication* application = SimpleApplication::sharedApplication();
-  // Neither without a delegate nor with one and no client handler.
-  application->Terminate();
-  {
-    SimpleAppDelegate delegate;
-    application->SetDelegate(&delegate);
-    application->Terminate();
-    EXPECT_EQ(delegate.ApplicationShouldTerminate(application),
-              SimpleAppDelegate::TerminateNow);
-  }
-  EXPECT_EQ(application->delegate(), nullptr)
-      << "a delegate stops being one when it goes";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        bool ok = ClientHandler::GetInstance() == nullptr;
+        SimpleApplication* application = SimpleApplication::sharedApplication();
+        // Neither without a delegate nor with one and no client handler.
+        application->Terminate();
+        {
+          SimpleAppDelegate delegate;
+          application->SetDelegate(&delegate);
+          application->Terminate();
+          ok = ok && delegate.ApplicationShouldTerminate(application) ==
+                         SimpleAppDelegate::TerminateNow;
+        }
+        // A delegate stops being one when it goes.
+        ok = ok && application->delegate() == nullptr;
+        std::fprintf(stderr, "%s\n", ok ? "passed" : "failed");
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "passed");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <locale.h>
 
 #include "include/internal/cef_types.h"
+#include "src/hex.h"
 #include "src/unicode.h"
 #include "src/values_impl.h"
 
@@ -44,16 +45,6 @@ const char* ErrorText(cef_json_parser_error_t code) {
     default:
       return "";
   }
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 bool IsDigit(char c) {
@@ -276,7 +267,7 @@ class Reader {
       return false;
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-      int digit = HexDigit(text_[pos_ + i]);
+      int digit = cef_internal::HexDigitValue(text_[pos_ + i]);
       if (digit < 0)
         return false;
       value = value * 16 + digit;
@@ -339,8 +330,10 @@ class Reader {
         out->push_back('\v');
         break;
       case 'x': {
-        int high = pos_ + 2 <= text_.size() ? HexDigit(text_[pos_]) : -1;
-        int low = high >= 0 ? HexDigit(text_[pos_ + 1]) : -1;
+        int high = pos_ + 2 <= text_.size()
+                       ? cef_internal::HexDigitValue(text_[pos_])
+                       : -1;
+        int low = high >= 0 ? cef_internal::HexDigitValue(text_[pos_ + 1]) : -1;
         ok = low >= 0;
         if (ok) {
           AppendCodePointUTF8(static_cast<uint32_t>(high * 16 + low), out);

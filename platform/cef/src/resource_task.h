@@ -1,6 +1,7 @@
-// Posting a move-only callable as a task, for the resource code's hand-offs
-// between threads (requests and their states move from thread to thread and
-// are owned by exactly one task at a time).
+// Posting a move-only callable as a one-shot task: the stand-in's hand-offs
+// between threads (resource requests and their states move from thread to
+// thread and are owned by exactly one task at a time; URL requests deliver
+// to the thread that made them).
 
 #ifndef CEF_SRC_RESOURCE_TASK_H_
 #define CEF_SRC_RESOURCE_TASK_H_

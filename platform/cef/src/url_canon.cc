@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "src/hex.h"
 #include "src/scheme_registry.h"
 
 namespace cef_internal {
@@ -34,18 +35,8 @@ bool IsAsciiDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool IsHexDigit(char c) {
-  return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 char LowerChar(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-int HexValue(char c) {
-  if (IsAsciiDigit(c))
-    return c - '0';
-  return LowerChar(c) - 'a' + 10;
 }
 
 // Length of the scheme at the start of `url` ("" when there is none): a
@@ -99,10 +90,7 @@ void AppendEncoded(char c, Part part, std::string* out) {
     *out += c;
     return;
   }
-  static const char kHex[] = "0123456789ABCDEF";
-  *out += '%';
-  *out += kHex[u >> 4];
-  *out += kHex[u & 0xf];
+  AppendPercentEscape(u, out);
 }
 
 std::string EncodePart(const std::string& in, Part part) {
@@ -165,9 +153,10 @@ bool CanonicalHost(const std::string& in, std::string* out) {
   out->clear();
   for (size_t i = 0; i < in.size(); ++i) {
     char c = in[i];
-    if (c == '%' && i + 2 < in.size() && IsHexDigit(in[i + 1]) &&
-        IsHexDigit(in[i + 2])) {
-      c = static_cast<char>(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2]));
+    if (c == '%' && i + 2 < in.size() && HexDigitValue(in[i + 1]) >= 0 &&
+        HexDigitValue(in[i + 2]) >= 0) {
+      c = static_cast<char>(HexDigitValue(in[i + 1]) * 16 +
+                            HexDigitValue(in[i + 2]));
       i += 2;
     }
     unsigned char u = static_cast<unsigned char>(c);
@@ -251,7 +240,7 @@ bool CanonicalAuthority(const UrlParts& parts,
     if (parts.host.back() != ']')
       return false;
     for (char c : parts.host.substr(1, parts.host.size() - 2)) {
-      if (!IsHexDigit(c) && c != ':' && c != '.')
+      if (HexDigitValue(c) < 0 && c != ':' && c != '.')
         return false;
     }
     *host = ToLowerAscii(parts.host);

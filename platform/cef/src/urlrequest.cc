@@ -13,7 +13,9 @@
 #include "include/cef_stream.h"
 #include "include/cef_task.h"
 #include "src/curl_service.h"
+#include "src/hex.h"
 #include "src/request_impl.h"
+#include "src/resource_task.h"
 #include "src/response_impl.h"
 
 namespace {
@@ -44,30 +46,16 @@ bool CurrentThread(CefThreadId* thread) {
   return false;
 }
 
-class FunctionTask : public CefTask {
- public:
-  explicit FunctionTask(std::function<void()> function)
-      : function_(std::move(function)) {}
-  void Execute() override { function_(); }
-
- private:
-  std::function<void()> function_;
-  IMPLEMENT_REFCOUNTING(FunctionTask);
-};
-
 // Percent-encodes spaces and non-ASCII bytes, as a browser does before it
 // sends a URL; curl refuses the one and would send the other raw. False for
 // control characters, which no URL holds.
 bool EncodeUrl(const std::string& url, std::string* encoded) {
-  static const char kHex[] = "0123456789ABCDEF";
   encoded->clear();
   for (unsigned char c : url) {
     if (c < 0x20 || c == 0x7f)
       return false;
     if (c == ' ' || c >= 0x80) {
-      *encoded += '%';
-      *encoded += kHex[c >> 4];
-      *encoded += kHex[c & 15];
+      cef_internal::AppendPercentEscape(c, encoded);
     } else {
       *encoded += static_cast<char>(c);
     }
@@ -256,17 +244,16 @@ bool URLRequestImpl::Start() {
   };
   transfer->on_upload_progress = [raw](int64 current, int64 total) {
     CefRefPtr<URLRequestImpl> self(raw);
-    CefPostTask(raw->thread_, new FunctionTask([self, current, total] {
-                  self->DeliverUploadProgress(current, total);
-                }));
+    cef_internal::PostOnceTask(raw->thread_, [self, current, total] {
+      self->DeliverUploadProgress(current, total);
+    });
   };
   CefRefPtr<URLRequestImpl> keep_alive(this);
   transfer->on_done = [keep_alive](const CurlOutcome& outcome) mutable {
     CefRefPtr<URLRequestImpl> self = std::move(keep_alive);
     CefThreadId thread = self->thread_;
-    CefPostTask(thread, new FunctionTask([self, outcome] {
-                  self->OnTransferDone(outcome);
-                }));
+    cef_internal::PostOnceTask(
+        thread, [self, outcome] { self->OnTransferDone(outcome); });
   };
 
   if (auto* impl = dynamic_cast<CefRequestImpl*>(request_.get()))
@@ -278,8 +265,8 @@ bool URLRequestImpl::Start() {
 
 void URLRequestImpl::PostToOwner(CefRefPtr<URLRequestImpl> self,
                                  void (URLRequestImpl::*method)()) {
-  CefPostTask(thread_,
-              new FunctionTask([self, method] { (self.get()->*method)(); }));
+  cef_internal::PostOnceTask(thread_,
+                             [self, method] { (self.get()->*method)(); });
 }
 
 void URLRequestImpl::UpdateResponse(const CurlResponseInfo& info) {

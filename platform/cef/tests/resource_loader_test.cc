@@ -11,9 +11,9 @@
 
 #include "include/cef_frame.h"
 #include "include/cef_scheme.h"
+#include "include/test/cef_test_scheme.h"
 #include "include/wrapper/cef_resource_manager.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
-#include "include/test/cef_test_scheme.h"
 #include "src/scheme_registry.h"
 #include "tests/resource_test_util.h"
 

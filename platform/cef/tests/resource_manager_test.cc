@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "include/cef_frame.h"
-#include "include/wrapper/cef_stream_resource_handler.h"
 #include "include/test/cef_test_scheme.h"
+#include "include/wrapper/cef_stream_resource_handler.h"
 #include "src/scheme_registry.h"
 #include "tests/resource_test_util.h"
 
@@ -392,7 +393,7 @@ struct Answer {
   CefResponse::HeaderMap headers;
   int64 length = 0;
   std::string body;
-  bool done = false;
+  std::atomic<bool> done{false};  // set on IO, read on UI
 };
 
 class ReadCallback : public CefCallback {
@@ -454,7 +455,7 @@ TEST_F(ResourceManagerTest, StreamResourceHandlerAnswers200OkWithTheStream) {
       EXPECT_TRUE(redirect.empty());
       ReadAll(handler, &answer);
     });
-    ASSERT_TRUE(WaitFor([&] { return answer.done; }));
+    ASSERT_TRUE(WaitFor([&] { return answer.done.load(); }));
     EXPECT_EQ(-1, answer.length);
     EXPECT_EQ(kBody, answer.body);
     if (c.full_form) {

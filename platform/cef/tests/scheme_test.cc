@@ -4,8 +4,8 @@
 #include "include/cef_scheme.h"
 #include "include/internal/cef_mime_types.h"
 #include "include/test/cef_test_log.h"
-#include "src/origin_whitelist.h"
 #include "include/test/cef_test_scheme.h"
+#include "src/origin_whitelist.h"
 #include "src/scheme_registry.h"
 
 namespace cef_internal {

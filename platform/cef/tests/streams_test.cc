@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/scoped_temp_dir.h"
+
 namespace {
 
 std::string ReadAll(const std::string& path) {
@@ -34,22 +36,15 @@ int OpenDescriptorCount() {
 
 class StreamsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/streams_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
+  void SetUp() override { dir_ = temp_.path().string(); }
   std::string Write(const std::string& name, const std::string& content) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }
 
-  std::string dir_;
+  tessaline_test::ScopedTempDir temp_{"streams_test"};
+  std::string dir_;  // temp_'s path
 };
 
 TEST_F(StreamsTest, FileReaderSizesAndReadsAWholeFile) {

@@ -19,6 +19,7 @@
 #include "include/test/cef_test_log.h"
 #include "include/test/cef_test_threads.h"
 #include "include/test/cef_test_urlrequest.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace {
 
@@ -27,23 +28,12 @@ using std::chrono::seconds;
 using std::chrono::steady_clock;
 using tessaline_test::ContentServer;
 
-class FunctionTask : public CefTask {
- public:
-  explicit FunctionTask(std::function<void()> function)
-      : function_(std::move(function)) {}
-  void Execute() override { function_(); }
-
- private:
-  std::function<void()> function_;
-  IMPLEMENT_REFCOUNTING(FunctionTask);
-};
-
 // Runs `function` on IO and waits for it.
 template <typename T>
 T OnIO(std::function<T()> function) {
   std::promise<T> result;
-  EXPECT_TRUE(CefPostTask(
-      TID_IO, new FunctionTask([&] { result.set_value(function()); })));
+  EXPECT_TRUE(
+      cef_test::PostFunction(TID_IO, [&] { result.set_value(function()); }));
   return result.get_future().get();
 }
 
@@ -286,10 +276,10 @@ TEST_F(URLRequestTest, TransportFailuresMapToErrorCodes) {
 }
 
 TEST_F(URLRequestTest, TlsIsAlwaysVerified) {
-  char folder[] = "/tmp/urlrequest_tls.XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  tessaline_test::ScopedTempDir folder("urlrequest_tls");
   std::string cert, key;
-  ASSERT_TRUE(tessaline_test::WriteSelfSignedCertificate(folder, &cert, &key));
+  ASSERT_TRUE(tessaline_test::WriteSelfSignedCertificate(folder.path().string(),
+                                                         &cert, &key));
   ContentServer tls;
   ASSERT_TRUE(tls.UseTls(cert, key));
   ASSERT_TRUE(tls.Start());
@@ -316,7 +306,6 @@ TEST_F(URLRequestTest, TlsIsAlwaysVerified) {
   }
   EXPECT_EQ(tls.RequestCount("/secure"), 0);
   tls.Stop();
-  system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 TEST_F(URLRequestTest, UnstartableRequestsGiveNothingAndNeverCallTheClient) {

@@ -15,6 +15,7 @@
 
 #include "include/test/cef_test_log.h"
 #include "include/wrapper/cef_zip_archive.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace {
 
@@ -31,14 +32,8 @@ class ZipTest : public testing::Test {
   void SetUp() override {
     if (system("zip -v > /dev/null 2>&1") != 0)
       GTEST_SKIP() << "the zip command is missing";
-    char pattern[] = "/tmp/zip_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = temp_.path().string();
     ASSERT_EQ(mkdir((dir_ + "/in").c_str(), 0700), 0);
-  }
-  void TearDown() override {
-    if (!dir_.empty())
-      system(("rm -rf '" + dir_ + "'").c_str());
   }
 
   void Put(const std::string& name, const std::string& content) {
@@ -86,7 +81,8 @@ class ZipTest : public testing::Test {
     return data;
   }
 
-  std::string dir_;
+  tessaline_test::ScopedTempDir temp_{"zip_test"};
+  std::string dir_;  // temp_'s path
 };
 
 TEST_F(ZipTest, ReaderWalksEntriesWithRawNamesSizesAndContent) {

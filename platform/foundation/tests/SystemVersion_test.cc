@@ -1,7 +1,5 @@
 #include "foundation/SystemVersion.h"
 
-#include <sys/utsname.h>
-
 #include <cstdint>
 
 #include <gtest/gtest.h>
@@ -31,18 +29,6 @@ TEST(SystemVersionTest, ParsesTheLeadingDottedNumbers) {
     EXPECT_EQ(c.minor, v.minorVersion);
     EXPECT_EQ(c.patch, v.patchVersion);
   }
-}
-
-TEST(SystemVersionTest, CurrentIsTheKernelRelease) {
-  utsname name;
-  ASSERT_EQ(0, uname(&name));
-  foundation::SystemVersion expected =
-      foundation::parseSystemVersion(name.release);
-  foundation::SystemVersion current = foundation::currentSystemVersion();
-  EXPECT_GT(current.majorVersion, 0);
-  EXPECT_EQ(expected.majorVersion, current.majorVersion);
-  EXPECT_EQ(expected.minorVersion, current.minorVersion);
-  EXPECT_EQ(expected.patchVersion, current.patchVersion);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "test_handler.h"
 #include "include/cef_process_message.h"
 #include "include/test/cef_test_browser.h"
+#include "test_handler.h"
 
 namespace bridge_test {
 

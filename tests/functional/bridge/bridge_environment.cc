@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 #include "bridge_client.h"
 #include "include/cef_app.h"
@@ -17,6 +18,7 @@
 #include "include/test/cef_test_browser.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
 #include "include/wrapper/cef_zip_archive.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace bridge_test {
 
@@ -89,10 +91,9 @@ class BridgeApp : public CefApp, public CefBrowserProcessHandler {
 class BridgeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char folder[] = "/tmp/bridge_tests.XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    log_folder_ = folder;
-    const std::string log_file = log_folder_ + "/launcher_log.txt";
+    log_folder_.reset(new tessaline_test::ScopedTempDir("bridge_tests"));
+    const std::string log_file =
+        (log_folder_->path() / "launcher_log.txt").string();
     SetRendererLogFile(log_file);
     CefSettings settings;
     settings.command_line_args_disabled = true;
@@ -112,13 +113,11 @@ class BridgeEnvironment : public ::testing::Environment {
   }
   void TearDown() override {
     CefShutdown();
-    const std::string command = "rm -rf '" + log_folder_ + "'";
-    if (std::system(command.c_str()) != 0)
-      ADD_FAILURE() << command;
+    log_folder_.reset();
   }
 
  private:
-  std::string log_folder_;
+  std::unique_ptr<tessaline_test::ScopedTempDir> log_folder_;
 };
 
 const auto* const g_environment =

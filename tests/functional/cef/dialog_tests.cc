@@ -8,6 +8,7 @@
 #include "include/test/cef_test_dialog.h"
 #include "include/test/cef_test_threads.h"
 #include "test_handler.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace cef_functional {
 namespace {
@@ -97,7 +98,9 @@ TEST_F(DialogTest, ScriptedAnswersReachTheCallbackOnceOnUI) {
 }
 
 TEST_F(DialogTest, RealDialogAnswersWithTheChosenFile) {
-  const std::string path = ::testing::TempDir() + "cef_dialog_choice.txt";
+  // In a folder of its own, which the chooser reads quickly.
+  tessaline_test::ScopedTempDir folder("cef_dialog");
+  const std::string path = (folder.path() / "choice.txt").string();
   std::ofstream(path) << "chosen";
   CefRefPtr<DialogCallback> callback = new DialogCallback();
   browser_->GetHost()->RunFileDialog(FILE_DIALOG_OPEN, "", "", {}, 0,
@@ -123,7 +126,6 @@ TEST_F(DialogTest, RealDialogAnswersWithTheChosenFile) {
   ASSERT_TRUE(WaitForCall(callback));
   EXPECT_EQ(callback->paths, std::vector<std::string>{path});
   EXPECT_FALSE(cef_test::IsFileDialogOpen(browser_->GetIdentifier()));
-  std::remove(path.c_str());
 }
 
 TEST_F(DialogTest, ClosingTheBrowserCancelsItsOpenDialog) {

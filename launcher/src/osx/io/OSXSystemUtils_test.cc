@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,19 @@ TEST(OSXSystemUtilsInfoTest, SystemInformation) {
   EXPECT_GE(minor, 0);
   EXPECT_GE(patch, 0);
   EXPECT_NE('.', version.back());
+  // The running kernel's release, its missing numbers as 0, read here from
+  // the kernel's own file rather than through the platform layer.
+  std::ifstream release_file("/proc/sys/kernel/osrelease");
+  std::string release;
+  std::getline(release_file, release);
+  std::smatch numbers;
+  ASSERT_TRUE(std::regex_search(
+      release, numbers, std::regex("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?")))
+      << release;
+  auto number = [&](int i) {
+    return numbers[i].matched ? std::to_string(std::stoi(numbers[i])) : "0";
+  };
+  EXPECT_EQ(number(1) + "." + number(2) + "." + number(3), version) << release;
 
   EXPECT_EQ("x86_64", GetOSArchitecture());
   EXPECT_FALSE(GetOSLocale().empty());

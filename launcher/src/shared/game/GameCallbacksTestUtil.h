@@ -18,26 +18,12 @@
 #include "include/test/cef_test_recording_browser.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/game/Process.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace game_test {
 
-// A fresh folder below the system's temporary folder, removed at the end.
-class TempDir {
- public:
-  explicit TempDir(const std::string& prefix)
-      : path_(boost::filesystem::temp_directory_path() /
-              boost::filesystem::unique_path(prefix + "-%%%%%%%%")) {
-    boost::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    boost::system::error_code ignored;
-    boost::filesystem::remove_all(path_, ignored);
-  }
-  const boost::filesystem::path& path() const { return path_; }
-
- private:
-  boost::filesystem::path path_;
-};
+// The tests' temporary folder, named after the test that made it.
+using TempDir = tessaline_test::ScopedTempDir;
 
 // Records every call of the finish function it makes.
 class FinishRecorder {

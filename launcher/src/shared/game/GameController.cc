@@ -62,7 +62,8 @@ void GameController::AddGameInstance(
     return;
   }
 
-  // 1. to 7. What the instance is made of.
+  // What the instance is made of: the version's id, client download, asset
+  // index and main class, and the configuration's Java folder and arguments.
   const std::string versionId = version->GetString("id").ToString();
   CefRefPtr<CefDictionaryValue> clientDownload;
   if (version->HasKey("downloads")) {
@@ -81,7 +82,7 @@ void GameController::AddGameInstance(
   const std::string javaArgs = configuration->GetString("javaArgs").ToString();
   const std::string mainClass = version->GetString("mainClass").ToString();
 
-  // 8. and 9. The logging configuration, when the version has one.
+  // The logging configuration, when the version has one.
   std::shared_ptr<LoggerConfig> loggerConfig;
   if (version->HasKey("logging")) {
     boost::optional<LaunchError> error;
@@ -93,7 +94,7 @@ void GameController::AddGameInstance(
     }
   }
 
-  // 10. Each id becomes one path component below the working directory.
+  // Each id becomes one path component below the working directory.
   std::vector<std::pair<std::string, std::string>> ids = {{"id", versionId},
                                                           {"assets", assetsId}};
   if (loggerConfig)
@@ -104,7 +105,7 @@ void GameController::AddGameInstance(
     return;
   }
 
-  // 11. Installed version texts by version id.
+  // Installed version texts by version id.
   std::map<std::string, std::string> installed;
   if (installs) {
     CefDictionaryValue::KeyList keys;
@@ -113,7 +114,7 @@ void GameController::AddGameInstance(
       installed[key.ToString()] = installs->GetString(key).ToString();
   }
 
-  // 12. to 15.
+  // The instance's starter, stored under the next token and prepared.
   std::shared_ptr<GameStarter> starter = std::make_shared<ClientStarter>(
       nextToken, callbacks, versionId,
       GameFile::Create(versionId, clientDownload), loggerConfig,

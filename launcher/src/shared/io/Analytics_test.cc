@@ -144,11 +144,12 @@ class AnalyticsTest : public testing::Test {
     return server_.WaitForRequests(path_, count, std::chrono::seconds(10));
   }
 
+  // First, so that it outlives the IO thread, whose callbacks write it.
+  Results results_;
   cef_test::ScopedBrowserThreads threads_;
   ContentServer server_;
   std::unique_ptr<Analytics> analytics_;
   std::string path_;
-  Results results_;
 };
 
 TEST_F(AnalyticsTest, AnEventIsPostedAsABatchOfOne) {

@@ -52,6 +52,9 @@ TEST(DownloadHasherTest, GivesTheDigestOfEverythingFed) {
 // A hasher dropped while its thread still has work (a failed download)
 // ends that thread instead of waiting for a Final that never comes.
 TEST(DownloadHasherTest, ADroppedHasherStopsItsThread) {
+  // A thread started and joined first, so that threads a runtime starts
+  // with the process's first thread (ThreadSanitizer's) count in `before`.
+  std::thread([] {}).join();
   const size_t before = ThreadCount();
   auto hasher = std::make_shared<std::unique_ptr<DownloadHasher>>(
       std::make_unique<DownloadHasher>());

@@ -13,6 +13,7 @@
 #include "shared/io/Analytics.h"
 #include "shared/io/FileDownloadClient.h"
 #include "shared/ui/LocalVersionProvider.h"
+#include "shared/ui/OrvantiScheme.h"
 #include "shared/ui/OrvantiSchemeHandlerFactory.h"
 #include "shared/ui/UIProvider.h"
 
@@ -21,8 +22,6 @@ namespace {
 // Set on the UI thread before any window or scheme request exists, cleared
 // by the destructor; read without a lock.
 ClientHandler* g_instance = nullptr;
-
-const char kLauncherOrigin[] = "orvanti://launcher";
 
 std::string EscapeHtml(const std::string& text) {
   std::string escaped;
@@ -78,14 +77,15 @@ ClientHandler::ClientHandler(boost::filesystem::path workDir,
   // Given up by CheckApplicationClose when the launcher quits.
   AddRef();
 
-  CefRegisterSchemeHandlerFactory("orvanti", "",
+  CefRegisterSchemeHandlerFactory(kOrvantiScheme, "",
                                   new OrvantiSchemeHandlerFactory());
 
   // The domains are settings (LauncherSettings), read once here: the rules
   // stay for the life of CEF's context.
   const std::string makerDomain = LauncherSettings::GetMakerWebDomain();
   const std::string gameDomain = LauncherSettings::GetGameWebDomain();
-  CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "orvanti", "versions", true);
+  CefAddCrossOriginWhitelistEntry(kLauncherOrigin, kOrvantiScheme,
+                                  kVersionsHost, true);
   CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "http", makerDomain, true);
   CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "https", makerDomain, true);
   CefAddCrossOriginWhitelistEntry(kLauncherOrigin, "http", gameDomain, true);
@@ -98,9 +98,8 @@ ClientHandler::ClientHandler(boost::filesystem::path workDir,
   uiProvider = UIProvider::Create(std::string(kLauncherOrigin));
   resourceManager->AddProvider(uiProvider, 50, "local_launcher_ui");
   resourceManager->AddProvider(
-      new LocalVersionProvider("orvanti://versions",
-                               this->workDir / "versions"),
-      50, "installed_versions");
+      new LocalVersionProvider(kVersionsOrigin, this->workDir / "versions"), 50,
+      "installed_versions");
 
   // Downloads keep their temporary files in a private folder of the working
   // directory, on the same file system as their targets.

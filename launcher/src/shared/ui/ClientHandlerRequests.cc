@@ -12,14 +12,13 @@
 #include "include/wrapper/cef_helpers.h"
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/ui/ClientHandler.h"
+#include "shared/ui/OrvantiScheme.h"
 #include "shared/ui/PageRequest.h"
 #include "shared/ui/RunFileDialogCallback.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-const char kLauncherDocumentPrefix[] = "orvanti://launcher/";
 
 // True when `name`'s last element ends in ".app" (in any case, as the
 // macOS file system compares names): an application bundle, which the file

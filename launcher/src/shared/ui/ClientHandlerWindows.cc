@@ -8,11 +8,12 @@
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/game/GameController.h"
 #include "shared/ui/ClientHandler.h"
+#include "shared/ui/OrvantiScheme.h"
 
 namespace {
 
-const char kLauncherURL[] = "orvanti://launcher/launcher.html";
-const char kLogWindowURL[] = "orvanti://launcher/log.html#/log?token=";
+const char kLauncherURL[] = ORVANTI_SCHEME "://launcher/launcher.html";
+const char kLogWindowURL[] = ORVANTI_SCHEME "://launcher/log.html#/log?token=";
 
 }  // namespace
 

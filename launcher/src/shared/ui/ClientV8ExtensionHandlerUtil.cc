@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "shared/ui/OrvantiScheme.h"
+
 namespace bridge {
 
 namespace {
-
-const char kLauncherOrigin[] = "orvanti://launcher/";
 
 bool Passes(CefRefPtr<CefV8Value> value, char letter) {
   switch (letter) {
@@ -32,7 +32,7 @@ bool Passes(CefRefPtr<CefV8Value> value, char letter) {
 
 bool IsLauncherDocument(CefRefPtr<CefV8Context> context) {
   CefRefPtr<CefFrame> frame = context ? context->GetFrame() : nullptr;
-  return frame && StartsWithAscii(frame->GetURL(), kLauncherOrigin);
+  return frame && StartsWithAscii(frame->GetURL(), kLauncherDocumentPrefix);
 }
 
 bool StartsWithAscii(const CefString& text, const char* ascii) {

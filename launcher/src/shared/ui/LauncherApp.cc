@@ -2,6 +2,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include "shared/ui/OrvantiScheme.h"
+
 namespace {
 
 const char kLogFileName[] = "launcher_log.txt";
@@ -29,5 +31,5 @@ boost::filesystem::path LauncherApp::GetLogLocation(
 
 void LauncherApp::OnRegisterCustomSchemes(
     CefRefPtr<CefSchemeRegistrar> registrar) {
-  registrar->AddCustomScheme("orvanti", true, false, false);
+  registrar->AddCustomScheme(kOrvantiScheme, true, false, false);
 }

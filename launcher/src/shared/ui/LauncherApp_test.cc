@@ -6,27 +6,11 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "shared/ui/LauncherAppBrowser.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-class ScopedTempDir {
- public:
-  ScopedTempDir()
-      : path_(fs::temp_directory_path() /
-              fs::unique_path("launcher_app_%%%%%%%%")) {
-    fs::create_directories(path_);
-  }
-  ~ScopedTempDir() {
-    boost::system::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(LauncherAppTest, ProcessTypeFromTheTypeSwitch) {
   struct Case {
@@ -50,7 +34,7 @@ TEST(LauncherAppTest, ProcessTypeFromTheTypeSwitch) {
 }
 
 TEST(LauncherAppTest, LogLocationReplacesOnlyARegularFile) {
-  ScopedTempDir dir;
+  tessaline_test::ScopedTempDir dir("launcher_app");
   const fs::path log = dir.path() / "launcher_log.txt";
 
   // Nothing there yet.
@@ -114,7 +98,7 @@ TEST(LauncherAppTest, BrowserApplicationRegistersTheSchemeAndMarksChildren) {
 }
 
 TEST(LauncherAppTest, CanonicalFormOrThePathAsGiven) {
-  ScopedTempDir dir;
+  tessaline_test::ScopedTempDir dir("launcher_app");
   fs::create_directories(dir.path() / "a" / "b");
   const fs::path real = fs::canonical(dir.path());
   EXPECT_EQ(Canoncical(dir.path() / "a" / "b" / ".." / "."), real / "a");

@@ -1,8 +1,8 @@
 // The application object and process start-up: CefExecuteProcess,
 // CefInitialize, the message loop and CefShutdown.
 //
-// On this platform the browser process is the GTK program; web pages run in
-// the browser engine's own web processes. UI is the thread that calls
+// Stand-in: the browser process is the GTK program; web pages run in the
+// browser engine's own web processes. UI is the thread that calls
 // CefInitialize and CefRunMessageLoop (the GLib default main context).
 
 #ifndef CEF_INCLUDE_CEF_APP_H_
@@ -42,12 +42,13 @@ class CefApp : public virtual CefBase {
 };
 
 // Returns -1 in the browser process (no --type switch): the caller goes on
-// to CefInitialize. Stand-in: sub-processes are the engine's web processes,
-// which run a helper module's main function (include/cef_helper_module.h);
-// called there with --type=renderer, this installs `application` as the
-// process's renderer and returns 0 at once, the process going on in the
-// engine. Any other --type switch, or one outside a helper module, is
-// refused with a logged error and exit code 1.
+// to CefInitialize.
+// Stand-in: sub-processes are the engine's web processes, which run a helper
+// module's main function (include/cef_helper_module.h); called there with
+// --type=renderer, this installs `application` as the process's renderer and
+// returns 0 at once, the process going on in the engine. Any other --type
+// switch, or one outside a helper module, is refused with a logged error and
+// exit code 1.
 int CefExecuteProcess(const CefMainArgs& args,
                       CefRefPtr<CefApp> application,
                       void* windows_sandbox_info);
@@ -73,7 +74,7 @@ void CefRunMessageLoop();
 // Makes CefRunMessageLoop return once the current task is finished.
 void CefQuitMessageLoop();
 
-// Not supported (no external pump); logs an error.
+// Stand-in: not supported (there is no external pump); logs an error.
 void CefDoMessageLoopWork();
 
 #endif  // CEF_INCLUDE_CEF_APP_H_

@@ -63,12 +63,12 @@ class CefBrowserHost : public virtual CefBase {
 
   // The native window (GtkWindow*) of the browser; null once it is closed.
   virtual cef_window_handle_t GetWindowHandle() = 0;
-  // Always null: popups on this platform have no opener window.
+  // Stand-in: always null; popups here have no opener window.
   virtual cef_window_handle_t GetOpenerWindowHandle() = 0;
 
   // Null after OnBeforeClose.
   virtual CefRefPtr<CefClient> GetClient() = 0;
-  // Always empty: only the global context exists.
+  // Stand-in: always empty; only the global context exists.
   virtual CefRefPtr<CefRequestContext> GetRequestContext() = 0;
 
   // Shows a file chooser for `mode` (the mode number as given; the flag bits
@@ -82,8 +82,8 @@ class CefBrowserHost : public virtual CefBase {
                              int selected_accept_filter,
                              CefRefPtr<CefRunFileDialogCallback> callback) = 0;
 
-  // Find-in-page over the engine's find controller. The results are not
-  // reported (there is no find handler).
+  // Find-in-page over the engine's find controller.
+  // Stand-in: the results are not reported (there is no find handler).
   virtual void Find(int identifier,
                     const CefString& searchText,
                     bool forward,
@@ -114,7 +114,7 @@ class CefBrowser : public virtual CefBase {
   virtual bool IsSame(CefRefPtr<CefBrowser> that) = 0;
   virtual bool IsPopup() = 0;
   virtual bool HasDocument() = 0;
-  // Only the main frame is known to the browser process on this platform.
+  // Stand-in: only the main frame is known to the browser process.
   virtual CefRefPtr<CefFrame> GetMainFrame() = 0;
   virtual CefRefPtr<CefFrame> GetFocusedFrame() = 0;
   virtual CefRefPtr<CefFrame> GetFrame(int64 identifier) = 0;

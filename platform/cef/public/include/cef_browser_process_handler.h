@@ -16,9 +16,9 @@ class CefBrowserProcessHandler : public virtual CefBase {
   // message loop after CefInitialize).
   virtual void OnContextInitialized() {}
 
-  // Called for each child process before it starts, possibly off UI. On
-  // this platform the children are the engine's web processes; switches
-  // added here are handed to the renderer side as initialisation data.
+  // Called for each child process before it starts, possibly off UI.
+  // Stand-in: the children are the engine's web processes; switches added
+  // here are handed to the renderer side as initialisation data.
   virtual void OnBeforeChildProcessLaunch(
       CefRefPtr<CefCommandLine> /*command_line*/) {}
 
@@ -29,7 +29,8 @@ class CefBrowserProcessHandler : public virtual CefBase {
 
   virtual CefRefPtr<CefPrintHandler> GetPrintHandler() { return nullptr; }
 
-  // Only used with an external message pump, which this platform lacks.
+  // Stand-in: never called; it serves an external message pump, which this
+  // platform lacks.
   virtual void OnScheduleMessagePumpWork(int64 /*delay_ms*/) {}
 };
 

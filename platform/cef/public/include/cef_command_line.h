@@ -34,8 +34,9 @@ class CefCommandLine : public virtual CefBase {
   // argv[0] is the program.
   virtual void InitFromArgv(int argc, const char* const* argv) = 0;
   // Splits at white space, with "double quotes" grouping and backslash
-  // escaping inside them; the first word is the program. (CEF offers this
-  // only on Windows; here it follows the same rules rather than failing.)
+  // escaping inside them; the first word is the program.
+  // Stand-in: CEF offers this only on Windows; here it follows the same
+  // rules rather than failing.
   virtual void InitFromString(const CefString& command_line) = 0;
   // Empties the line: no program, switches or arguments.
   virtual void Reset() = 0;

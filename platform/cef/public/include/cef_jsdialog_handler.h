@@ -5,8 +5,8 @@
 
 #include "include/cef_base.h"
 
-// Never called on this platform: clients return null for it, and CEF's
-// default behaviour applies.
+// Stand-in: never called, whatever a client returns for it; CEF's default
+// behaviour applies.
 class CefJSDialogHandler : public virtual CefBase {};
 
 #endif  // CEF_INCLUDE_CEF_JSDIALOG_HANDLER_H_

@@ -13,8 +13,8 @@ typedef cef_event_handle_t CefEventHandle;
 // Both run on UI for key presses and releases that reach the window.
 class CefKeyboardHandler : public virtual CefBase {
  public:
-  // Before the page sees the event; true consumes it. Setting
-  // `is_keyboard_shortcut` has no effect here.
+  // Before the page sees the event; true consumes it.
+  // Stand-in: setting `is_keyboard_shortcut` has no effect.
   virtual bool OnPreKeyEvent(CefRefPtr<CefBrowser> /*browser*/,
                              const CefKeyEvent& /*event*/,
                              CefEventHandle /*os_event*/,

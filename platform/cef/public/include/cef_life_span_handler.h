@@ -18,8 +18,8 @@ class CefLifeSpanHandler : public virtual CefBase {
   // Called on IO before a popup (window.open, a target=_blank link) is
   // created. Returning true cancels it. Otherwise a new browser is created
   // on UI with `windowInfo`, `client` and `settings` as changed here.
-  // Deliberate difference: the popup is created after the asynchronous
-  // answer, so it has no opener and window.open returns null to the page.
+  // Stand-in: the popup is created after the asynchronous answer, so it has
+  // no opener and window.open returns null to the page.
   virtual bool OnBeforePopup(CefRefPtr<CefBrowser> /*browser*/,
                              CefRefPtr<CefFrame> /*frame*/,
                              const CefString& /*target_url*/,

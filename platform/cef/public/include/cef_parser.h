@@ -16,8 +16,9 @@ CefRefPtr<CefValue> CefParseJSON(const CefString& json_string,
 // As CefParseJSON. On failure `error_code_out` gets the reason and
 // `error_msg_out` a text of the form "Line: L, column: C, <reason>." (columns
 // count UTF-8 bytes from 1). Empty input fails with JSON_UNEXPECTED_TOKEN at
-// line 1, column 1. Unlike CEF, a success sets JSON_NO_ERROR and an empty
-// message instead of leaving both untouched.
+// line 1, column 1.
+// Stand-in: a success sets JSON_NO_ERROR and an empty message, where CEF
+// leaves both untouched.
 //
 // The reader accepts what this CEF's reader accepted: "//" and "/* */"
 // comments, raw control characters inside strings, and the escapes \v and

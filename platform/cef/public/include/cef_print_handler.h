@@ -1,12 +1,12 @@
-// Printing on Linux.
+// Printing.
 
 #ifndef CEF_INCLUDE_CEF_PRINT_HANDLER_H_
 #define CEF_INCLUDE_CEF_PRINT_HANDLER_H_
 
 #include "include/cef_base.h"
 
-// Never called on this platform: clients return null for it, and CEF's
-// default behaviour applies.
+// Stand-in: never called, whatever a client returns for it; CEF's default
+// behaviour applies.
 class CefPrintHandler : public virtual CefBase {};
 
 #endif  // CEF_INCLUDE_CEF_PRINT_HANDLER_H_

@@ -1,9 +1,8 @@
 // Events of a renderer process, called on its main thread (RT).
 //
-// On this platform renderers are the browser engine's web processes. Each
-// loads the helper module (include/cef_helper_module.h), whose
-// CefExecuteProcess call installs the application given to it; this
-// handler is then asked for once.
+// Stand-in: renderers are the browser engine's web processes. Each loads the
+// helper module (include/cef_helper_module.h), whose CefExecuteProcess call
+// installs the application given to it; this handler is then asked for once.
 
 #ifndef CEF_INCLUDE_CEF_RENDER_PROCESS_HANDLER_H_
 #define CEF_INCLUDE_CEF_RENDER_PROCESS_HANDLER_H_

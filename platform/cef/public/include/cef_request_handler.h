@@ -23,8 +23,9 @@ class CefRequestCallback : public virtual CefBase {
   virtual void Cancel() = 0;
 };
 
-// Every method has CEF's default answer. The certificate and response-filter
-// notifications are not part of this stand-in: nothing here reaches them.
+// Every method has CEF's default answer.
+// Stand-in: the certificate and response-filter notifications are left out;
+// nothing here reaches them.
 class CefRequestHandler : public virtual CefBase {
  public:
   typedef cef_return_value_t ReturnValue;

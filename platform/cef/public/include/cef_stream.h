@@ -20,8 +20,9 @@ class CefReadHandler : public virtual CefBase {
 
 class CefStreamReader : public virtual CefBase {
  public:
-  // Opens a regular file for reading. Returns an empty reference when it
-  // cannot be opened, leaving errno as the failed open set it.
+  // Opens a file for reading. Returns an empty reference when it cannot be
+  // opened, leaving errno as the failed open set it.
+  // Stand-in: only regular files open; a folder, device or pipe does not.
   static CefRefPtr<CefStreamReader> CreateForFile(const CefString& fileName);
   // Copies `size` bytes of `data`.
   static CefRefPtr<CefStreamReader> CreateForData(void* data, size_t size);

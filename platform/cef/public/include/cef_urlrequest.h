@@ -16,7 +16,7 @@ class CefURLRequestClient;
 // Every method is meant for the thread that called Create; the client's
 // callbacks run there too, from its task queue.
 //
-// The stand-in speaks HTTP/1.1 only (so that every response has a reason
+// Stand-in: speaks HTTP/1.1 only (so that every response has a reason
 // phrase), follows redirects between http and https URLs, gives up after
 // 30 s without a connection or 60 s without data (ERR_TIMED_OUT), always
 // verifies TLS certificates, never asks the client for credentials and
@@ -73,8 +73,8 @@ class CefURLRequestClient : public virtual CefBase {
   virtual void OnDownloadData(CefRefPtr<CefURLRequest> request,
                               const void* data,
                               size_t data_length) = 0;
-  // Never called by the stand-in: a request for credentials reaches the
-  // client as the complete 401 or 407 response.
+  // Stand-in: never called; a request for credentials reaches the client as
+  // the complete 401 or 407 response.
   virtual bool GetAuthCredentials(bool isProxy,
                                   const CefString& host,
                                   int port,

@@ -10,8 +10,9 @@
 // elsewhere, or read-only, inserts a deep copy. Simple values are copied.
 //
 // Getters never convert: a missing entry or one of another type gives 0, "",
-// false, 0.0 or an empty reference. (CEF's GetDouble also read ints; here an
-// int read as a double gives 0.0, so that callers test the type they need.)
+// false, 0.0 or an empty reference.
+// Stand-in: CEF's GetDouble also read ints; here an int read as a double
+// gives 0.0, so that callers test the type they need.
 // Dictionary keys are literal and enumerate in ascending byte order of their
 // UTF-8 form. `int` is a signed 32-bit value.
 //

@@ -31,9 +31,9 @@ class CefZipReader : public virtual CefBase {
   virtual int64 GetFileSize() = 0;
   virtual time_t GetFileLastModified() = 0;
 
-  // Opens the current entry for reading. Unlike CEF, encrypted entries
-  // cannot be opened with any password (the zip library on this platform has
-  // no decryption); a non-empty password for one is logged.
+  // Opens the current entry for reading.
+  // Stand-in: encrypted entries cannot be opened with any password (the zip
+  // library here has no decryption); a non-empty password for one is logged.
   virtual bool OpenFile(const CefString& password) = 0;
   // False when the entry was read completely and its CRC does not match.
   virtual bool CloseFile() = 0;

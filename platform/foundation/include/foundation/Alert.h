@@ -8,10 +8,10 @@
 namespace foundation {
 
 // Shows a warning with a title line, an explanatory text and one button, and
-// returns when the user has pressed it. With a display it is a modal GTK
-// message dialog; without one (no DISPLAY or WAYLAND_DISPLAY, or GTK cannot
-// open it) the title and text are written to standard error instead and the
-// call returns at once. Main thread only.
+// returns when the user has pressed it. Main thread only.
+// Stand-in: with a display it is a modal GTK message dialog; without one (no
+// DISPLAY or WAYLAND_DISPLAY, or GTK cannot open it) the title and text are
+// written to standard error instead and the call returns at once.
 void runWarningAlert(const std::string& messageText,
                      const std::string& informativeText,
                      const std::string& buttonTitle);

@@ -7,9 +7,9 @@
 
 namespace foundation {
 
-// The user's data folder: $XDG_DATA_HOME when it is set to an absolute path,
-// else $HOME/.local/share (the home folder taken from the password database
-// when HOME is unset). Neither checked nor created.
+// Stand-in: the user's data folder is $XDG_DATA_HOME when it is set to an
+// absolute path, else $HOME/.local/share (the home folder taken from the
+// password database when HOME is unset). Neither checked nor created.
 std::string userDataFolder();
 
 // The application's own folder inside it: userDataFolder() + "/tessaline".

@@ -1,9 +1,9 @@
-// The application's main menu on this platform. Its one command is Quit: the
-// user gives it with Ctrl+Q in any top-level window of the process, and the
-// system gives it with SIGTERM or SIGINT. Either way the quit action runs on
-// the main thread from the GLib default main context, never inside a signal
-// handler, and only while that context is iterated (the application's
-// message loop).
+// The application's main menu.
+// Stand-in: its one command is Quit; the user gives it with Ctrl+Q in any
+// top-level window of the process, and the system gives it with SIGTERM or
+// SIGINT. Either way the quit action runs on the main thread from the GLib
+// default main context, never inside a signal handler, and only while that
+// context is iterated (the application's message loop).
 
 #ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_MAINMENU_H_
 #define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_MAINMENU_H_

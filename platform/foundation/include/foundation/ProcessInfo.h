@@ -15,8 +15,9 @@ namespace foundation {
 // read.
 std::vector<std::string> processArguments();
 
-// A human-readable version of the operating system, for example
-// "Version 6.1.0 (Linux 6.1.0-18-amd64 #1 SMP ...)". Never empty.
+// A human-readable version of the operating system. Never empty.
+// Stand-in: made from the kernel's release and version, for example
+// "Version 6.1.0 (Linux 6.1.0-18-amd64 #1 SMP ...)".
 std::string operatingSystemVersionString();
 
 // The path the loader reports for the running executable (/proc/self/exe),

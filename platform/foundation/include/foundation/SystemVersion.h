@@ -14,8 +14,8 @@ struct SystemVersion {
   int32_t patchVersion = 0;
 };
 
-// The running kernel's version, read from uname's release. Never fails: what
-// cannot be read is 0.
+// Stand-in: the running kernel's version, read from uname's release. Never
+// fails: what cannot be read is 0.
 SystemVersion currentSystemVersion();
 
 // The leading dotted numbers of a release text, e.g. "6.1.0-18-amd64" gives

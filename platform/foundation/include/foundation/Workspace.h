@@ -1,7 +1,7 @@
 // Hands folders, text files and web addresses to the desktop's programs.
 //
-// Which program opens something is the user's choice for a kind of content,
-// never the file's own type: a folder goes to the default handler of
+// Stand-in: which program opens something is the user's choice for a kind of
+// content, never the file's own type: a folder goes to the default handler of
 // "inode/directory" (the file manager) and a text file to the default handler
 // of "text/plain", whatever its name or contents say. Only http and https
 // addresses are handed on.

@@ -54,6 +54,8 @@ TEST_F(DisplayTest, ProhibitedHidesWindowsAndRegularShowsThemAgain) {
       foundation::Application::sharedApplication();
   application.setActivationPolicy(foundation::ActivationPolicy::kProhibited);
   Flush();
+  EXPECT_EQ(application.activationPolicy(),
+            foundation::ActivationPolicy::kProhibited);
   EXPECT_FALSE(gtk_widget_get_visible(shown));
   EXPECT_FALSE(gtk_widget_get_visible(kept_hidden));
 
@@ -65,6 +67,8 @@ TEST_F(DisplayTest, ProhibitedHidesWindowsAndRegularShowsThemAgain) {
 
   application.setActivationPolicy(foundation::ActivationPolicy::kRegular);
   Flush();
+  EXPECT_EQ(application.activationPolicy(),
+            foundation::ActivationPolicy::kRegular);
   EXPECT_TRUE(gtk_widget_get_visible(shown));
   // Only what the policy hid is shown again.
   EXPECT_FALSE(gtk_widget_get_visible(kept_hidden));

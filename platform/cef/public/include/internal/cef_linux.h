@@ -3,7 +3,8 @@
 #ifndef CEF_INCLUDE_INTERNAL_CEF_LINUX_H_
 #define CEF_INCLUDE_INTERNAL_CEF_LINUX_H_
 
-// The native window: on this platform the browser's top-level GtkWindow.
+// The native window.
+// Stand-in: the browser's top-level GtkWindow, not an X window id.
 typedef void* cef_window_handle_t;
 
 // A native input event: on this platform a GdkEvent*.

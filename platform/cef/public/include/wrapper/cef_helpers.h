@@ -3,6 +3,10 @@
 #ifndef CEF_INCLUDE_WRAPPER_CEF_HELPERS_H_
 #define CEF_INCLUDE_WRAPPER_CEF_HELPERS_H_
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "include/base/cef_bind.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_task.h"
@@ -16,7 +20,8 @@
 // `thread`. When the last reference goes on that thread the delete happens at
 // once; elsewhere it is posted there. When the post fails (the thread no
 // longer exists after CefShutdown) the object is leaked on purpose: deleting
-// it on the wrong thread could touch state that thread owns.
+// it on the wrong thread could touch state that thread owns. A build with
+// the leak checker tells it so.
 template <CefThreadId thread>
 struct CefDeleteOnThread {
   template <typename T>
@@ -25,8 +30,12 @@ struct CefDeleteOnThread {
       delete x;
     } else {
       // `x` is a plain pointer argument, so the task does not count it.
-      CefPostTask(thread,
-                  base::Bind(&CefDeleteOnThread<thread>::Destruct<T>, x));
+      if (!CefPostTask(
+              thread, base::Bind(&CefDeleteOnThread<thread>::Destruct<T>, x))) {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_ignore_object(x);
+#endif
+      }
     }
   }
 };
