@@ -53,57 +53,57 @@ void startUpdater(Platform* platform,
 }  // namespace
 
 int main(int argc, char** argv) {
-  // 1. The application-data folder; a failure shows up as a log that cannot
+  // The application-data folder; a failure shows up as a log that cannot
   // be opened, and the run goes on.
   File appFolder(getOSXAppFolder());
   if (!appFolder.exist())
     appFolder.mkDirs();
 
-  // 2. The log, rewritten at every start.
+  // The log, rewritten at every start.
   LogFile log(appFolder.getPath() + "/nativelog.txt", false, false);
 
-  // 3. The platform object, deleted before the log.
+  // The platform object, deleted before the log.
   std::unique_ptr<Platform> platformObject(new PlatformOSX(log));
   Platform* platform = platformObject.get();
 
-  // 4. The process's arguments.
+  // The process's arguments.
   std::vector<std::string> arguments = foundation::processArguments();
 
-  // 5. The settings; this changes the working directory to the application
+  // The settings; this changes the working directory to the application
   // folder and hashes the executable.
   Settings settings(platform, arguments);
 
-  // 6. The runtime-information block of the log.
+  // The runtime-information block of the log.
   printRuntimeInfo(platform, log, settings);
 
-  // 7. An executable that cannot be replaced cannot be updated: typically the
+  // An executable that cannot be replaced cannot be updated: typically the
   // program runs straight from a read-only disk image.
   if (!settings.executable.isWriteable()) {
     platform->showMessageBox(settings.runFromDiskImageMessage, settings);
     return -1;
   }
 
-  // 8. Fetch and read the configuration document.
+  // Fetch and read the configuration document.
   LauncherConfiguration configuration(platform, settings, log);
 
-  // 9. The installed runtime's programs and the bundle's own programs may
+  // The installed runtime's programs and the bundle's own programs may
   // have lost their permission bits on the way (an archive, a copy).
   markFilesAsExecutable(platform, settings);
 
-  // 10. The update end.
+  // The update end.
   if (configuration.loaded && configuration.needsUpdate()) {
     log << "We need to update!" << std::endl;
     startUpdater(platform, log, settings, argc, argv);
     return 0;
   }
 
-  // 11. The message end: nothing to run and nothing to run it with.
+  // The message end: nothing to run and nothing to run it with.
   if (!configuration.loaded && !configuration.canRunWithoutConfig()) {
     platform->showMessageBox(settings.downloadGameMessage, settings);
     return 0;
   }
 
-  // 12. The hand-over end; RunLauncher returns when the launcher has quit.
+  // The hand-over end; RunLauncher returns when the launcher has quit.
   const std::string javaExecutable =
       File(File(platform->getJavaDir(settings.is64, "."), settings.javaVersion),
            platform->getJavaExecutablePath())

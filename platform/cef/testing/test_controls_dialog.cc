@@ -16,6 +16,14 @@ namespace cef_test {
 
 using cef_test_internal::GetState;
 
+namespace {
+
+// How long a chooser may take to read a folder and to close, as a user would
+// wait for it.
+constexpr std::chrono::seconds kChooseTimeout(10);
+
+}  // namespace
+
 void AnswerNextFileDialog(const std::vector<std::string>& paths,
                           int selected_accept_filter) {
   GetState().answers.push_back({paths, selected_accept_filter});
@@ -53,6 +61,9 @@ bool AnswerOpenFileDialog(int browser_id,
   } else if (paths.size() == 1) {
     // The chooser selects once it has read the file's folder; a user clicks
     // "Open" only after that too.
+    // Selecting once and waiting matters: each selection of a file outside
+    // the folder on show starts reading its folder anew, so selecting again
+    // and again never lets a slow folder finish.
     gtk_file_chooser_select_filename(chooser, paths.front().c_str());
     auto selected = [chooser]() {
       GSList* files = gtk_file_chooser_get_filenames(chooser);
@@ -60,7 +71,8 @@ bool AnswerOpenFileDialog(int browser_id,
       g_slist_free_full(files, g_free);
       return count >= 1;
     };
-    RunUIUntil(selected, std::chrono::seconds(5));
+    if (!RunUIUntil(selected, kChooseTimeout))
+      return false;
   } else {
     // Selecting one file replaces the selection. So, as a user who waits
     // for the folder to show and then picks the files: the folder is opened,
@@ -88,14 +100,23 @@ bool AnswerOpenFileDialog(int browser_id,
       }
       return true;
     };
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!pick() && std::chrono::steady_clock::now() < deadline)
+    const auto deadline = std::chrono::steady_clock::now() + kChooseTimeout;
+    bool picked = false;
+    while (!(picked = pick()) && std::chrono::steady_clock::now() < deadline)
       RunUIUntil([]() { return false; }, std::chrono::milliseconds(20));
+    if (!picked)
+      return false;
   }
-  if (cef_internal::OpenFileDialog(browser_id) == dialog)
-    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  return true;
+  if (cef_internal::OpenFileDialog(browser_id) != dialog)
+    return false;
+  // The chooser itself ignores its accept button while nothing fits (and a
+  // save first looks at the folder): the answer holds once the dialog is gone.
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  return RunUIUntil(
+      [browser_id, dialog]() {
+        return cef_internal::OpenFileDialog(browser_id) != dialog;
+      },
+      kChooseTimeout);
 }
 
 std::vector<FindCall> FindCalls() {

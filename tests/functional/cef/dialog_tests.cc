@@ -121,6 +121,14 @@ TEST_F(DialogTest, RealDialogAnswersWithTheChosenFile) {
   EXPECT_TRUE(cef_test::IsFileDialogOpen(browser_->GetIdentifier()));
   EXPECT_EQ(callback->calls, 0);
 
+  // A file the chooser cannot show is not chosen: the answer says so and the
+  // dialog stays open, rather than "Open" being pressed on nothing (which the
+  // chooser ignores, leaving the caller to wait).
+  EXPECT_FALSE(cef_test::AnswerOpenFileDialog(
+      browser_->GetIdentifier(), {(folder.path() / "missing.txt").string()}));
+  EXPECT_TRUE(cef_test::IsFileDialogOpen(browser_->GetIdentifier()));
+  EXPECT_EQ(callback->calls, 0);
+
   ASSERT_TRUE(
       cef_test::AnswerOpenFileDialog(browser_->GetIdentifier(), {path}));
   ASSERT_TRUE(WaitForCall(callback));

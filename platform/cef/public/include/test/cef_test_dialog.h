@@ -37,7 +37,8 @@ void ClearFileDialogRequests();
 bool IsFileDialogOpen(int browser_id);
 // Answers the real dialog open for the browser as a user would: choosing
 // `paths` (empty: cancel), which must lie in one folder. Returns false when
-// none is open.
+// none is open, and when the chooser did not come to show `paths` selected
+// or did not close on "Open" within seconds; the dialog then stays open.
 bool AnswerOpenFileDialog(int browser_id,
                           const std::vector<std::string>& paths);
 
