@@ -10,6 +10,7 @@
 #include "include/cef_parser.h"
 #include "include/test/cef_test_browser.h"
 #include "launcher_run.h"
+#include "test_support/scoped_temp_dir.h"
 #include "test_support/wait_until.h"
 
 namespace {
@@ -42,8 +43,9 @@ bool WaitForScript(CefRefPtr<CefBrowser> browser,
 }
 
 TEST(BridgeHostTest, ALauncherPageReachesTheClientHandlerAndBack) {
+  tessaline_test::ScopedTempDir work("bridge_host");
   LauncherRun run;
-  run.workDir = launcher_test::MakeTempDir();
+  run.workDir = work.path().string();
   run.javaExecutable = "/opt/java/bin/java";
   const std::string preferences = run.workDir + "/launcher_profiles.json";
   run.drive = [&]() {

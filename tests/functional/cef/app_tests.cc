@@ -5,7 +5,6 @@
 
 #include <glib.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -15,6 +14,7 @@
 #include "include/cef_client.h"
 #include "include/test/cef_test_log.h"
 #include "include/wrapper/cef_closure_task.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ TEST(CefAppTest, InitializeRunQuitAndShutdown) {
   CefSettings settings;
   settings.command_line_args_disabled = true;
   settings.log_severity = LOGSEVERITY_WARNING;
-  const std::string log_path = ::testing::TempDir() + "cef_app_test_log.txt";
+  tessaline_test::ScopedTempDir folder("cef_app");
+  const std::string log_path = (folder.path() / "log.txt").string();
   std::ofstream(log_path) << "kept\n";
   CefString(&settings.log_file) = log_path;
   ASSERT_TRUE(CefInitialize(args, settings, app.get(), nullptr));
@@ -114,7 +115,6 @@ TEST(CefAppTest, InitializeRunQuitAndShutdown) {
     EXPECT_NE(text.find("written to the file"), std::string::npos) << text;
     EXPECT_EQ(text.find("below the minimum"), std::string::npos) << text;
   }
-  std::remove(log_path.c_str());
   // After shutdown posts fail and the context is gone.
   EXPECT_FALSE(CefPostTask(TID_UI, base::Bind([]() {})));
   EXPECT_FALSE(CefPostTask(TID_IO, base::Bind([]() {})));

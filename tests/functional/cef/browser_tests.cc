@@ -4,11 +4,10 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
-#include <cstdio>
-
 #include "content_server.h"
 #include "include/test/cef_test_browser.h"
 #include "test_handler.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace cef_functional {
 namespace {
@@ -281,8 +280,8 @@ TEST_F(BrowserLifeTest, SnapshotWritesAPngOfTheRenderedPage) {
   CefRefPtr<CefBrowser> browser =
       handler_->CreateBrowser(server_.Url("/red.html"), 320, 200);
   ASSERT_TRUE(cef_test::WaitForLoadFinished(browser, kTimeoutMs));
-  const std::string path = ::testing::TempDir() + "cef_snapshot.png";
-  std::remove(path.c_str());
+  tessaline_test::ScopedTempDir folder("cef_snapshot");
+  const std::string path = (folder.path() / "snapshot.png").string();
   ASSERT_TRUE(cef_test::WriteSnapshot(browser, path, kTimeoutMs));
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);

@@ -20,6 +20,7 @@
 #include "launcher_windows.h"
 #include "shared/game/GameController.h"
 #include "shared/ui/ClientHandler.h"
+#include "test_support/scoped_temp_dir.h"
 #include "window_recorder.h"
 
 namespace fs = boost::filesystem;
@@ -36,13 +37,9 @@ const char kLogPage[] = "orvanti://launcher/log.html#/log?token=0";
 class GameRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::canonical(MakeTempDir());
+    root = temp.path();
     run.workDir = (root / "work").string();
     fs::create_directories(run.workDir);
-  }
-  void TearDown() override {
-    boost::system::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 
   // In the child, first thing in the drive: serves the fixtures and reads
@@ -81,6 +78,7 @@ class GameRoadTest : public ::testing::Test {
     return JsonOf(list);
   }
 
+  tessaline_test::ScopedTempDir temp{"game_road"};
   std::unique_ptr<tessaline_test::ContentServer> server;
   fs::path root;
   LauncherRun run;

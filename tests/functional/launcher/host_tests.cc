@@ -26,6 +26,7 @@
 #include "shared/game/GameController.h"
 #include "shared/game/GameControllerTestUtil.h"
 #include "shared/ui/ClientHandler.h"
+#include "test_support/scoped_temp_dir.h"
 #include "window_recorder.h"
 
 namespace launcher_test {
@@ -88,11 +89,11 @@ std::string Describe(
 
 struct TempRun : LauncherRun {
   TempRun() {
-    root = MakeTempDir();
     workDir = root + "/work";
     mkdir(workDir.c_str(), 0700);
   }
-  std::string root;
+  tessaline_test::ScopedTempDir temp{"launcher_host"};
+  std::string root = temp.path().string();
 };
 
 TEST(LauncherHostTest, LauncherWindowOpensAndClosingItQuits) {

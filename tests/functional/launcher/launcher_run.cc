@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -56,8 +57,19 @@ int RunChild(const LauncherRun& run) {
           },
           20000);
       EXPECT_TRUE(up) << "the launcher window did not open";
-      if (up && run.drive)
+      if (!up || !run.drive)
+        return;
+      // An exception must not unwind through the browser's main loop (and
+      // RunLauncher) to end the child in std::terminate: it is a failure of
+      // the run, which ends here.
+      try {
         run.drive();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "the test's driver threw: " << e.what();
+        fflush(stdout);
+        fflush(stderr);
+        _exit(1);
+      }
     };
     while (!stop && !CefPostTask(TID_UI, base::Bind(drive)))
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -116,13 +128,6 @@ void RunLauncherInChild(const LauncherRun& run) {
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "the run failed: see the child's messages above";
   }
-}
-
-std::string MakeTempDir() {
-  std::string pattern = ::testing::TempDir() + "launcher_host_XXXXXX";
-  char* made = mkdtemp(&pattern[0]);
-  EXPECT_NE(made, nullptr);
-  return made ? std::string(made) : std::string();
 }
 
 std::string ReadFile(const std::string& path) {

@@ -39,9 +39,6 @@ struct LauncherRun {
 // failure, as it does when the child times out (it is killed) or crashes.
 void RunLauncherInChild(const LauncherRun& run);
 
-// A new empty directory below the test's temporary folder.
-std::string MakeTempDir();
-
 std::string ReadFile(const std::string& path);
 
 }  // namespace launcher_test

@@ -27,6 +27,7 @@
 #include "shared/io/Analytics.h"
 #include "shared/ui/ClientHandler.h"
 #include "shared/ui/RunFileDialogCallback.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace fs = boost::filesystem;
 
@@ -43,7 +44,7 @@ constexpr char kVersionPath[] =
 class PageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::canonical(MakeTempDir());
+    root = temp.path();
     run.workDir = (root / "work").string();
     fs::create_directories(run.workDir);
     run.before = [this]() { StartServer(); };
@@ -56,8 +57,6 @@ class PageTest : public ::testing::Test {
       if (fd >= 0)
         close(fd);
     }
-    boost::system::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 
   // A FIFO from which the game reads its last arguments (--control): it
@@ -121,6 +120,7 @@ class PageTest : public ::testing::Test {
            (members.empty() ? "" : ", " + members) + "}";
   }
 
+  tessaline_test::ScopedTempDir temp{"launcher_page"};
   std::unique_ptr<tessaline_test::ContentServer> server;
   fs::path root;
   LauncherRun run;

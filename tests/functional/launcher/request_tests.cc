@@ -24,6 +24,7 @@
 #include "shared/game/GameControllerTestUtil.h"
 #include "shared/ui/ClientHandler.h"
 #include "shared/ui/RunFileDialogCallback.h"
+#include "test_support/scoped_temp_dir.h"
 #include "window_recorder.h"
 
 namespace fs = boost::filesystem;
@@ -34,11 +35,11 @@ namespace {
 // A run in a fresh folder holding the working directory "work".
 struct FolderRun : LauncherRun {
   FolderRun() {
-    root = fs::canonical(MakeTempDir()).string();
     workDir = root + "/work";
     mkdir(workDir.c_str(), 0700);
   }
-  std::string root;
+  tessaline_test::ScopedTempDir temp{"launcher_request"};
+  std::string root = temp.path().string();
 };
 
 TEST(RequestWindowTest, FindInPageActsOnTheRequestingWindow) {

@@ -147,7 +147,10 @@ void GameCallbacks::OnGameLog(std::string chunk) {
 
 void GameCallbacks::HandleOutputSegment(std::string segment,
                                         std::vector<LogEntry>& rows) {
-  boost::algorithm::trim(segment);
+  // The whitespace of the C locale, tested without a locale: boost's own
+  // test asks the global locale's facet for every byte.
+  boost::algorithm::trim_if(
+      segment, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
   if (xmlLogging) {
     HandleXMLEvent(segment, rows);
     return;
