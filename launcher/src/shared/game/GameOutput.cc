@@ -119,7 +119,8 @@ void GameCallbacks::OnGameLog(std::string chunk) {
   }
 
   // The rows of one chunk go on together: one statement in the launcher
-  // log and one message to the log window, whatever their number.
+  // log, and messages of up to MAX_LOG_ROWS_PER_MESSAGE rows to the log
+  // window.
   std::vector<LogEntry> rows;
   partialOutput.append(chunk);
   size_t position = 0;
@@ -147,7 +148,10 @@ void GameCallbacks::OnGameLog(std::string chunk) {
 
 void GameCallbacks::HandleOutputSegment(std::string segment,
                                         std::vector<LogEntry>& rows) {
-  boost::algorithm::trim(segment);
+  // The whitespace of the C locale, tested without a locale: boost's own
+  // test asks the global locale's facet for every byte.
+  boost::algorithm::trim_if(
+      segment, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
   if (xmlLogging) {
     HandleXMLEvent(segment, rows);
     return;

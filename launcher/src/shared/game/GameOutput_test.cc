@@ -111,6 +111,11 @@ TEST_F(GameOutputTest, ChunksBecomeOneEntryPerLineOrEvent) {
        false,
        {"\n  padded \t\n"},
        {Plain(""), Plain("padded"), Closed(0)}},
+      // Every ASCII space is trimmed, a no-break space (U+00A0) is text.
+      {"other spaces",
+       false,
+       {"\v\f\r \xC2\xA0x\xC2\xA0\t\v\f\r\n"},
+       {Plain("\xC2\xA0x\xC2\xA0"), Closed(0)}},
       {"several lines in one chunk",
        false,
        {"a\nb\nc\n"},
