@@ -60,10 +60,10 @@ bool AnswerOpenFileDialog(int browser_id,
     gtk_file_chooser_set_filename(chooser, paths.front().c_str());
   } else if (paths.size() == 1) {
     // The chooser selects once it has read the file's folder; a user clicks
-    // "Open" only after that too.
-    // Selecting once and waiting matters: each selection of a file outside
-    // the folder on show starts reading its folder anew, so selecting again
-    // and again never lets a slow folder finish.
+    // "Open" only after that too. Selected once, and then waited for: each
+    // selection of a file outside the folder on show starts reading its
+    // folder anew, so selecting again and again never lets a slow folder
+    // finish.
     gtk_file_chooser_select_filename(chooser, paths.front().c_str());
     auto selected = [chooser]() {
       GSList* files = gtk_file_chooser_get_filenames(chooser);
