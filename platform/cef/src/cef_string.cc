@@ -33,11 +33,17 @@ namespace cef_internal {
 
 // Decodes UTF-8; each maximal ill-formed subsequence becomes one U+FFFD.
 std::u16string UTF8ToUTF16(const std::string& utf8) {
-  std::u16string out;
-  out.reserve(utf8.size());
   const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
+  // ASCII, most text, is widened unit by unit; the decoder takes over at
+  // the first other byte.
   size_t i = 0;
+  while (i < n && s[i] < 0x80)
+    ++i;
+  std::u16string out(s, s + i);
+  if (i == n)
+    return out;
+  out.reserve(n);
   while (i < n) {
     uint32_t c;
     AppendUTF16(DecodeUTF8(s, n, &i, &c) ? c : kReplacement, &out);
@@ -47,9 +53,14 @@ std::u16string UTF8ToUTF16(const std::string& utf8) {
 
 // Encodes UTF-16 as UTF-8; a surrogate without its partner becomes U+FFFD.
 std::string UTF16ToUTF8(const char16* data, size_t length) {
-  std::string out;
+  size_t i = 0;
+  while (i < length && data[i] < 0x80)
+    ++i;
+  std::string out(data, data + i);
+  if (i == length)
+    return out;
   out.reserve(length);
-  for (size_t i = 0; i < length; ++i) {
+  for (; i < length; ++i) {
     char32_t c = data[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && data[i + 1] >= 0xDC00 &&
         data[i + 1] <= 0xDFFF) {

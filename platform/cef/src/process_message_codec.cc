@@ -28,6 +28,37 @@ std::string StoredKey(std::string key) {
   return key;
 }
 
+// The bytes `node` takes when written, its strings taken as ASCII (a UTF-8
+// string may be longer, and then grows the buffer).
+size_t WrittenSize(const Node& node) {
+  switch (node.type) {
+    case VTYPE_BOOL:
+      return 2;
+    case VTYPE_INT:
+      return 5;
+    case VTYPE_DOUBLE:
+      return 9;
+    case VTYPE_STRING:
+      return 5 + node.string_value.size();
+    case VTYPE_BINARY:
+      return 5 + node.binary_value.size();
+    case VTYPE_DICTIONARY: {
+      size_t size = 5;
+      for (const auto& entry : node.dict_value)
+        size += 4 + entry.first.size() + WrittenSize(*entry.second);
+      return size;
+    }
+    case VTYPE_LIST: {
+      size_t size = 5;
+      for (const auto& item : node.list_value)
+        size += WrittenSize(*item);
+      return size;
+    }
+    default:
+      return 1;
+  }
+}
+
 // Writes the value trees themselves: their handles would copy every simple
 // value and convert every key on the way.
 class Writer {
@@ -36,24 +67,31 @@ class Writer {
 
   void Byte(uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
   void U32(uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-      Byte(static_cast<uint8_t>(value >> shift));
+    const char little_endian[4] = {
+        static_cast<char>(value), static_cast<char>(value >> 8),
+        static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+    bytes_.append(little_endian, sizeof(little_endian));
   }
   void Raw(const void* data, size_t size) {
     U32(static_cast<uint32_t>(size));
     bytes_.append(static_cast<const char*>(data), size);
   }
   void String(const std::string& text) { Raw(text.data(), text.size()); }
-  // The UTF-8 of `text`; ASCII, the common case, is copied unit by unit.
+  // The UTF-8 of `text`; ASCII, the common case, is copied unit by unit as
+  // it is checked, and anything else is written again the general way.
   void String16(const std::u16string& text) {
+    const size_t at = bytes_.size();
+    U32(static_cast<uint32_t>(text.size()));
+    bytes_.resize(at + 4 + text.size());
+    char* out = &bytes_[at + 4];
     for (const char16_t unit : text) {
       if (unit >= 0x80) {
+        bytes_.resize(at);
         String(UTF16ToUTF8(text.data(), text.size()));
         return;
       }
+      *out++ = static_cast<char>(unit);
     }
-    U32(static_cast<uint32_t>(text.size()));
-    bytes_.append(text.begin(), text.end());
   }
 
   void Value(const Node& node) {
@@ -267,12 +305,15 @@ std::string EncodeProcessMessage(const std::string& name,
                                  const std::string& source_url,
                                  CefRefPtr<CefListValue> arguments) {
   Writer writer;
-  // Most messages fit; the others grow as a string does.
-  writer.bytes().reserve(128 + name.size() + source_url.size());
+  // One allocation for the whole message, unless its text is not ASCII: a
+  // large message that grew step by step would copy itself a dozen times.
+  const Node* list = cef_values::NodeOf<CefListValueImpl>(arguments);
+  writer.bytes().reserve(1 + 4 + name.size() + 4 + source_url.size() +
+                         (list ? WrittenSize(*list) - 1 : 4));
   writer.Byte(kFormat);
   writer.String(name);
   writer.String(source_url);
-  writer.List(cef_values::NodeOf<CefListValueImpl>(arguments));
+  writer.List(list);
   return std::move(writer.bytes());
 }
 

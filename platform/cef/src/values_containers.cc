@@ -1,5 +1,7 @@
 // CefDictionaryValue and CefListValue.
 
+#include <algorithm>
+
 #include "src/values_impl.h"
 
 using cef_values::Node;
@@ -356,6 +358,10 @@ bool CefListValueImpl::Put(size_t index, std::unique_ptr<Node> child) {
     node->list_value[index] = std::move(child);
     return true;
   }
+  // Lists are mostly short and filled an element at a time: room for a few
+  // at once spares the reallocations of the first ones.
+  if (node->list_value.capacity() == 0)
+    node->list_value.reserve(std::max<size_t>(index + 1, 8));
   while (node->list_value.size() < index) {
     node->list_value.push_back(MakeNull());
     node->list_value.back()->parent = node;

@@ -78,7 +78,7 @@ std::unique_ptr<Node> MakeDouble(double value) {
 
 std::unique_ptr<Node> MakeString(const CefString& value) {
   auto node = std::make_unique<Node>(VTYPE_STRING);
-  node->string_value = value.ToString16();
+  node->string_value.assign(value.c_str(), value.length());
   return node;
 }
 

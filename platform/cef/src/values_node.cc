@@ -2,6 +2,65 @@
 
 namespace cef_values {
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kMaxCachedNodes = 0;
+#else
+// About half a megabyte a thread at most.
+constexpr size_t kMaxCachedNodes = 4096;
+#endif
+
+struct FreeNode {
+  FreeNode* next;
+};
+
+// A thread's freed nodes. Trivially destructible, so that it can be used
+// while the thread's other thread-local objects go; NodeCacheDrain empties
+// it when the thread ends, and nothing is kept after that.
+struct NodeCache {
+  FreeNode* head;
+  size_t count;
+  bool closed;
+};
+thread_local NodeCache node_cache = {nullptr, 0, false};
+
+struct NodeCacheDrain {
+  ~NodeCacheDrain() {
+    node_cache.closed = true;
+    while (FreeNode* node = node_cache.head) {
+      node_cache.head = node->next;
+      ::operator delete(node);
+    }
+    node_cache.count = 0;
+  }
+};
+// Made, and its end registered, by a thread's first cached node.
+thread_local NodeCacheDrain node_cache_drain;
+
+}  // namespace
+
+void* Node::operator new(size_t size) {
+  if (FreeNode* node = node_cache.head) {
+    node_cache.head = node->next;
+    --node_cache.count;
+    return node;
+  }
+  return ::operator new(size);
+}
+
+void Node::operator delete(void* memory, size_t size) {
+  if (node_cache.count >= kMaxCachedNodes || node_cache.closed) {
+    ::operator delete(memory, size);
+    return;
+  }
+  static_cast<void>(&node_cache_drain);
+  FreeNode* node = static_cast<FreeNode*>(memory);
+  node->next = node_cache.head;
+  node_cache.head = node;
+  ++node_cache.count;
+}
+
 Node::~Node() {
   if (token)
     token->node = nullptr;
@@ -14,15 +73,34 @@ bool IsEmptyContainer(const Node& node) {
          (node.type == VTYPE_LIST && node.list_value.empty());
 }
 
+// Copies what `from` holds other than children into `to`, of the same type.
+void CopySimpleValue(const Node& from, Node* to) {
+  switch (from.type) {
+    case VTYPE_BOOL:
+      to->bool_value = from.bool_value;
+      return;
+    case VTYPE_INT:
+      to->int_value = from.int_value;
+      return;
+    case VTYPE_DOUBLE:
+      to->double_value = from.double_value;
+      return;
+    case VTYPE_STRING:
+      to->string_value = from.string_value;
+      return;
+    case VTYPE_BINARY:
+      to->binary_value = from.binary_value;
+      return;
+    default:
+      return;
+  }
+}
+
 // Copies `node` as DeepCopy does with pruning; null when the copy of a
 // dictionary or list would be empty.
 std::unique_ptr<Node> CopyPruned(const Node& node, bool top) {
   auto copy = std::make_unique<Node>(node.type);
-  copy->bool_value = node.bool_value;
-  copy->int_value = node.int_value;
-  copy->double_value = node.double_value;
-  copy->string_value = node.string_value;
-  copy->binary_value = node.binary_value;
+  CopySimpleValue(node, copy.get());
   for (const auto& entry : node.dict_value) {
     std::unique_ptr<Node> child = CopyPruned(*entry.second, false);
     if (!child)
@@ -44,11 +122,7 @@ std::unique_ptr<Node> CopyPruned(const Node& node, bool top) {
 
 std::unique_ptr<Node> CopyAll(const Node& node) {
   auto copy = std::make_unique<Node>(node.type);
-  copy->bool_value = node.bool_value;
-  copy->int_value = node.int_value;
-  copy->double_value = node.double_value;
-  copy->string_value = node.string_value;
-  copy->binary_value = node.binary_value;
+  CopySimpleValue(node, copy.get());
   for (const auto& entry : node.dict_value) {
     std::unique_ptr<Node> child = CopyAll(*entry.second);
     child->parent = copy.get();

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "include/internal/cef_types.h"
@@ -24,20 +25,86 @@ struct NodeToken {
   Node* node;
 };
 
+// A container kept out of line and made on its first change: most nodes
+// are of another type, and a node's size is what a large tree costs. Reads
+// of one never made see an empty container; iteration is read-only.
+template <class T>
+class Boxed {
+ public:
+  Boxed() = default;
+  Boxed& operator=(const Boxed& other) {
+    if (this != &other)
+      box_ = other.box_ ? std::make_unique<T>(*other.box_) : nullptr;
+    return *this;
+  }
+
+  const T& get() const { return box_ ? *box_ : Empty(); }
+  T& mutable_get() {
+    if (!box_)
+      box_ = std::make_unique<T>();
+    return *box_;
+  }
+
+  bool empty() const { return get().empty(); }
+  size_t size() const { return get().size(); }
+  auto begin() const { return get().begin(); }
+  auto end() const { return get().end(); }
+  auto data() const { return get().data(); }
+  template <class K>
+  auto find(const K& key) const {
+    return get().find(key);
+  }
+  template <class K>
+  size_t erase(const K& key) {
+    return box_ ? box_->erase(key) : 0;
+  }
+  void clear() { box_.reset(); }
+  template <class K>
+  auto& operator[](K&& key) {
+    return mutable_get()[std::forward<K>(key)];
+  }
+  template <class... Args>
+  auto emplace(Args&&... args) {
+    return mutable_get().emplace(std::forward<Args>(args)...);
+  }
+  template <class... Args>
+  void assign(Args&&... args) {
+    mutable_get().assign(std::forward<Args>(args)...);
+  }
+  bool operator==(const Boxed& other) const { return get() == other.get(); }
+
+ private:
+  static const T& Empty() {
+    static const T empty;
+    return empty;
+  }
+
+  std::unique_ptr<T> box_;
+};
+
 struct Node {
   explicit Node(cef_value_type_t type = VTYPE_NULL) : type(type) {}
   ~Node();
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
+  // Each thread keeps a few thousand freed nodes for its next ones: a large
+  // tree is thousands of nodes, made and freed together, and is mostly
+  // allocation otherwise. Builds with a sanitizer allocate every node anew.
+  static void* operator new(size_t size);
+  static void operator delete(void* memory, size_t size);
+
   cef_value_type_t type;
-  bool bool_value = false;
-  int int_value = 0;
-  double double_value = 0.0;
+  // The member of `type`; the others are not to be read.
+  union {
+    bool bool_value;
+    int int_value;
+    double double_value = 0.0;
+  };
   std::u16string string_value;
-  std::vector<unsigned char> binary_value;
+  Boxed<std::vector<unsigned char>> binary_value;
   // Keys are UTF-8: std::string orders them by unsigned bytes.
-  std::map<std::string, std::unique_ptr<Node>> dict_value;
+  Boxed<std::map<std::string, std::unique_ptr<Node>>> dict_value;
   std::vector<std::unique_ptr<Node>> list_value;
 
   // The container holding this node; null for a root.

@@ -17,6 +17,8 @@ TEST(CefStringTest, Utf8RoundTripsAndInvalidInputBecomesReplacement) {
       {"empty", "", u"", ""},
       {"two-byte", "\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9", "\xC3\xA9t\xC3\xA9"},
       {"astral", "\xF0\x9F\x98\x80", u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {"ASCII, then more", "caf\xC3\xA9 \xF0\x9F\x98\x80!",
+       u"caf\u00E9 \U0001F600!", "caf\xC3\xA9 \xF0\x9F\x98\x80!"},
       {"lone continuation", "a\x80z", u"a\uFFFDz", "a\xEF\xBF\xBDz"},
       {"truncated sequence", "a\xE2\x82", u"a\uFFFD", "a\xEF\xBF\xBD"},
       {"overlong", "\xC0\xAF", u"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},

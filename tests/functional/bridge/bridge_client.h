@@ -13,10 +13,14 @@
 #include "include/cef_process_message.h"
 #include "include/test/cef_test_browser.h"
 #include "test_handler.h"
+#include "test_support/wait_until.h"
 
 namespace bridge_test {
 
-using cef_functional::kTimeoutMs;
+// Every wait of the bridge tests: the shared default, generous for a loaded
+// machine that runs the display tests side by side.
+constexpr int kTimeoutMs =
+    static_cast<int>(tessaline_test::kDefaultWait.count());
 
 // The origin of the launcher's own pages, served from the bundle's ui.zip.
 constexpr char kLauncherPages[] = "orvanti://launcher/";

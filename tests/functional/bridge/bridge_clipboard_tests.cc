@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "bridge_client.h"
-#include "test_support/wait_until.h"
 
 // X11's headers define names (None, Status) that gtest uses: they come last.
 #include <X11/Xlib.h>
@@ -91,7 +90,6 @@ class OwnerLog {
 // be over before the test looks at the owner, so the web process's window is
 // taken from the owner changes as they were announced.
 TEST_F(BridgeTest, AClipboardTextOutlivesThePagesWebProcess) {
-  const int wait_ms = static_cast<int>(tessaline_test::kDefaultWait.count());
   OwnerLog owners;
   Open(std::string(kLauncherPages) + "bridge.html");
   EXPECT_EQ("true", Run("ZOZevazuze.setClipboard('kept \\u00e9')"));
@@ -100,7 +98,7 @@ TEST_F(BridgeTest, AClipboardTextOutlivesThePagesWebProcess) {
         return owners.FirstForeignOwner() != None &&
                IsOwnWindow(ClipboardOwner());
       },
-      wait_ms))
+      kTimeoutMs))
       << "the text was not handed to the browser process";
   const Window page_owner = owners.FirstForeignOwner();
   EXPECT_EQ("kept \xc3\xa9", ClipboardText());
@@ -113,9 +111,9 @@ TEST_F(BridgeTest, AClipboardTextOutlivesThePagesWebProcess) {
   browser_ = nullptr;
   client_->browsers.front()->GetHost()->CloseBrowser(true);
   ASSERT_TRUE(cef_test::WaitUntil([&]() { return client_->browsers.empty(); },
-                                  wait_ms));
-  ASSERT_TRUE(
-      cef_test::WaitUntil([&]() { return !WindowExists(page_owner); }, wait_ms))
+                                  kTimeoutMs));
+  ASSERT_TRUE(cef_test::WaitUntil([&]() { return !WindowExists(page_owner); },
+                                  kTimeoutMs))
       << "the web process's window stayed";
   EXPECT_TRUE(IsOwnWindow(ClipboardOwner()));
   EXPECT_EQ("kept \xc3\xa9", ClipboardText());

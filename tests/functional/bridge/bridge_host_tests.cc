@@ -11,12 +11,14 @@
 #include "include/test/cef_test_browser.h"
 #include "launcher_run.h"
 #include "test_support/scoped_temp_dir.h"
+#include "test_support/wait_until.h"
 
 namespace {
 
 using launcher_test::LauncherRun;
 
-constexpr int kTimeoutMs = 10000;
+constexpr int kTimeoutMs =
+    static_cast<int>(tessaline_test::kDefaultWait.count());
 
 std::string Evaluate(CefRefPtr<CefBrowser> browser, const std::string& script) {
   std::string result, error;

@@ -1,5 +1,6 @@
 #include "shared/game/GameCallbacks.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -21,6 +22,7 @@ const char GameCallbacks::ON_FINISHED[] = "finished";
 const char GameCallbacks::ON_CRASHED[] = "crashed";
 const char GameCallbacks::LOG_MESSAGE_NAME[] = "game_instance_log";
 const size_t GameCallbacks::MAX_PENDING_LOG_BYTES = 4 * 1024 * 1024;
+const size_t GameCallbacks::MAX_LOG_ROWS_PER_MESSAGE = 256;
 
 GameCallbacks::GameCallbacks(int instanceId,
                              CefRefPtr<CefBrowser> browser,
@@ -174,16 +176,17 @@ void GameCallbacks::SetStartTimeForTesting(boost::posix_time::ptime time) {
   startTime = time;
 }
 
-template <typename Rows>
+template <typename Iterator>
 void GameCallbacks::SendLogRows(CefRefPtr<CefBrowser> listener,
-                                const Rows& rows) const {
+                                Iterator begin,
+                                Iterator end) const {
   CefRefPtr<CefProcessMessage> message =
       CefProcessMessage::Create(LOG_MESSAGE_NAME);
   CefRefPtr<CefListValue> list = message->GetArgumentList();
   list->SetInt(0, token);
   size_t index = 1;
-  for (const LogEntry& row : rows)
-    list->SetList(index++, row.ToCefList());
+  for (Iterator row = begin; row != end; ++row)
+    list->SetList(index++, row->ToCefList());
   listener->SendProcessMessage(PID_RENDERER, message);
 }
 
@@ -227,15 +230,23 @@ void GameCallbacks::LogRows(std::vector<LogEntry> entries) {
     // One statement, a line per entry: one write to the launcher log for a
     // whole chunk of game output.
     std::string text;
-    for (size_t i = 0; i < entries.size(); ++i)
-      text += (i > 0 ? "\n" : "") + entries[i].ToString();
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (i > 0)
+        text += '\n';
+      text += entries[i].ToString();
+    }
     LOG(INFO) << text;
   }
 
   // Sent under the lock, so rows reach the window in call order.
   boost::lock_guard<boost::mutex> hold(logMutex);
   if (logListener) {
-    SendLogRows(logListener, entries);
+    for (size_t at = 0; at < entries.size(); at += MAX_LOG_ROWS_PER_MESSAGE) {
+      const size_t count =
+          std::min(MAX_LOG_ROWS_PER_MESSAGE, entries.size() - at);
+      SendLogRows(logListener, entries.begin() + at,
+                  entries.begin() + at + count);
+    }
     return;
   }
   if (!startTime.is_not_a_date_time()) {
@@ -262,7 +273,7 @@ void GameCallbacks::SetLogListener(CefRefPtr<CefBrowser> listener) {
         std::to_string(droppedLogs) +
             " older log lines were dropped before this window opened"));
   }
-  SendLogRows(listener, pendingLogs);
+  SendLogRows(listener, pendingLogs.begin(), pendingLogs.end());
   ClearHeldBack();
 }
 

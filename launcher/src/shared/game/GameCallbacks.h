@@ -68,6 +68,10 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // Most text held back for a log window that has not registered yet; past
   // it the oldest rows go, and the window is told how many.
   static const size_t MAX_PENDING_LOG_BYTES;
+  // Most rows of one chunk of output in one "game_instance_log": the rows of
+  // a large chunk go as several messages, in order, so that no message's
+  // values grow to many megabytes that are built and freed at once.
+  static const size_t MAX_LOG_ROWS_PER_MESSAGE;
 
   GameCallbacks(int instanceId,
                 CefRefPtr<CefBrowser> browser,
@@ -104,7 +108,8 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // up to MAX_PENDING_LOG_BYTES of text).
   void Log(LogEntry entry);
   // Log for several entries at once, in order: their text forms in one
-  // launcher-log statement (a line each) and one message to the log window.
+  // launcher-log statement (a line each) and one message to the log window
+  // per MAX_LOG_ROWS_PER_MESSAGE of them.
   void LogRows(std::vector<LogEntry> entries);
   // Makes `listener` the log window and sends it every held-back entry,
   // after a warning row that says how many older ones were dropped if any
@@ -133,9 +138,12 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   void SetStartTimeForTesting(boost::posix_time::ptime time);
 
  private:
-  // Sends the "game_instance_log" of `rows` through `listener`.
-  template <typename Rows>
-  void SendLogRows(CefRefPtr<CefBrowser> listener, const Rows& rows) const;
+  // Sends one "game_instance_log" of the rows [begin, end) through
+  // `listener`.
+  template <typename Iterator>
+  void SendLogRows(CefRefPtr<CefBrowser> listener,
+                   Iterator begin,
+                   Iterator end) const;
   // Holds `entry` back, dropping the oldest rows past the size limit.
   // Under logMutex.
   void HoldBack(LogEntry entry);

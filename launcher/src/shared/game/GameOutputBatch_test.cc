@@ -1,7 +1,9 @@
-// The rows of one chunk of game output travel together: one message to the
-// log window and one statement in the launcher log, whatever their number,
-// so that a chatty game is not slowed by a message per line.
+// The rows of one chunk of game output travel together: one statement in the
+// launcher log whatever their number, and one message to the log window per
+// MAX_LOG_ROWS_PER_MESSAGE rows, so that a chatty game is slowed neither by a
+// message per line nor by one huge message per chunk.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,30 @@ TEST_F(GameOutputBatchTest, TheLinesOfOneChunkAreOneMessageAndOneLogStatement) {
             "game/game () info first\ngame/game () info second\n"
             "game/game () info third");
   EXPECT_EQ(lines[1], "game/game () info partial");
+}
+
+TEST_F(GameOutputBatchTest, ALargeChunkIsSplitIntoMessagesInOrder) {
+  Start(false);
+  cef_test::ScopedLogCapture log;
+  const size_t most = GameCallbacks::MAX_LOG_ROWS_PER_MESSAGE;
+  std::string chunk;
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < 2 * most + 1; ++i) {
+    lines.push_back("line " + std::to_string(i));
+    chunk += lines.back() + "\n";
+  }
+  callbacks->OnGameLog(chunk);
+  const std::vector<std::vector<std::string>> messages = Messages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0],
+            std::vector<std::string>(lines.begin(), lines.begin() + most));
+  EXPECT_EQ(messages[1], std::vector<std::string>(lines.begin() + most,
+                                                  lines.begin() + 2 * most));
+  EXPECT_EQ(messages[2], std::vector<std::string>{lines.back()});
+  const std::vector<std::string> statements = log.messages();
+  ASSERT_EQ(statements.size(), 1u);
+  EXPECT_EQ(std::count(statements[0].begin(), statements[0].end(), '\n'),
+            static_cast<long>(2 * most));
 }
 
 TEST_F(GameOutputBatchTest, TheEventsOfOneChunkAreOneMessage) {

@@ -35,8 +35,22 @@ LogEntry::LogEntry(Level level, std::string message)
                boost::posix_time::microsec_clock::universal_time()) {}
 
 std::string LogEntry::ToString() const {
-  return SourceToString(source) + "/" + logger + " (" + thread + ") " +
-         LevelToString(level) + " " + message;
+  // Built in one buffer: the game's output passes through here line by line.
+  const std::string sourceText = SourceToString(source);
+  const std::string levelText = LevelToString(level);
+  std::string text;
+  text.reserve(sourceText.size() + logger.size() + thread.size() +
+               levelText.size() + message.size() + 5);
+  text.append(sourceText)
+      .append("/")
+      .append(logger)
+      .append(" (")
+      .append(thread)
+      .append(") ")
+      .append(levelText)
+      .append(" ")
+      .append(message);
+  return text;
 }
 
 CefRefPtr<CefListValue> LogEntry::ToCefList() const {
