@@ -119,7 +119,8 @@ void GameCallbacks::OnGameLog(std::string chunk) {
   }
 
   // The rows of one chunk go on together: one statement in the launcher
-  // log and one message to the log window, whatever their number.
+  // log, and messages of up to MAX_LOG_ROWS_PER_MESSAGE rows to the log
+  // window.
   std::vector<LogEntry> rows;
   partialOutput.append(chunk);
   size_t position = 0;
