@@ -5,7 +5,7 @@
 // fetched strictly one after another (as the start pipeline fetches them)
 // and one M MiB file, first with Downloadable::Download, then with a single
 // curl invocation that fetches the same URLs over one reused connection.
-// Each side runs R times (--rounds; 11 for the small files, 25 for the large
+// Each side runs R times (--rounds; 21 for the small files, 25 for the large
 // one), taking turns and changing who goes first every round; each round
 // starts from the same state (the last round's files removed and the disk's
 // dirty pages written back, outside the timing). The ratio is the median of
@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
               FetchDiscarding(server, items));
     }
   };
-  compare("downloads-small", smallItems, "small.curl", 11);
+  compare("downloads-small", smallItems, "small.curl", 21);
   compare("downloads-large", largeItems, "large.curl", 25);
 
   server.Stop();
