@@ -9,15 +9,16 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <boost/date_time/posix_time/posix_time.hpp>
-#include <boost/filesystem/operations.hpp>
 
 #include "content_server.h"
 #include "include/cef_parser.h"
@@ -88,17 +89,50 @@ class FiringLog : public Analytics::RepeatObserver {
 class ThreadIds {
  public:
   void AddCurrent() {
-    std::lock_guard<std::mutex> hold(lock_);
-    ids_.insert(static_cast<pid_t>(syscall(SYS_gettid)));
+    const pid_t id = static_cast<pid_t>(syscall(SYS_gettid));
+    {
+      std::lock_guard<std::mutex> hold(state_->lock);
+      if (!state_->ids.insert(id).second)
+        return;
+    }
+    thread_local EndWatch watch;
+    watch.watched.emplace_back(state_, id);
   }
   std::vector<pid_t> Get() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return std::vector<pid_t>(ids_.begin(), ids_.end());
+    std::lock_guard<std::mutex> hold(state_->lock);
+    return std::vector<pid_t>(state_->ids.begin(), state_->ids.end());
+  }
+  // The threads that have not ended yet. A thread's end is recorded on the
+  // thread itself, as its thread-local objects go, before a join of it
+  // returns.
+  std::vector<pid_t> NotEnded() {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    std::vector<pid_t> left;
+    for (pid_t id : state_->ids) {
+      if (!state_->ended.count(id))
+        left.push_back(id);
+    }
+    return left;
   }
 
  private:
-  std::mutex lock_;
-  std::set<pid_t> ids_;
+  struct State {
+    std::mutex lock;
+    std::set<pid_t> ids;
+    std::set<pid_t> ended;
+  };
+  // One per thread; shares the state, so that a thread ending late finds it.
+  struct EndWatch {
+    ~EndWatch() {
+      for (auto& [state, id] : watched) {
+        std::lock_guard<std::mutex> hold(state->lock);
+        state->ended.insert(id);
+      }
+    }
+    std::vector<std::pair<std::shared_ptr<State>, pid_t>> watched;
+  };
+
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // The one event of a batch, parsed.
@@ -410,12 +444,10 @@ TEST_F(AnalyticsTest, DestroyingTheServiceEndsItsRepeats) {
   ASSERT_FALSE(threads.empty());
   analytics_.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  // The service waited for its repeats' threads: none of them is left.
-  for (pid_t thread : threads) {
-    EXPECT_FALSE(
-        boost::filesystem::exists("/proc/self/task/" + std::to_string(thread)))
-        << thread;
-  }
+  // The service waited for its repeats' threads: each has ended. (Not read
+  // in /proc: a joined thread's entry there goes only a moment after the
+  // join has returned.)
+  EXPECT_EQ(repeatThreads.NotEnded(), std::vector<pid_t>{});
   stop();  // a stop function outliving its service is harmless
 }
 
