@@ -32,6 +32,15 @@ File makeRuntimeExecutable(const File& runtimeFolder) {
   return bin;
 }
 
+File installedRuntime(Platform& platform, const Settings& settings) {
+  return File(platform.getJavaDir(settings.is64, "."), settings.javaVersion);
+}
+
+File runtimeJava(Platform& platform, const Settings& settings) {
+  return File(installedRuntime(platform, settings),
+              platform.getJavaExecutablePath());
+}
+
 void makeBundleProgramsExecutable(const std::string& appDir) {
   const File contents(appDir);
   for (const char* relative :

@@ -13,6 +13,11 @@ class LogFile;
 // "lib/jspawnhelper" when there is one, executable; returns the "bin" folder.
 File makeRuntimeExecutable(const File& runtimeFolder);
 
+// The installed runtime of `settings.javaVersion` below the working
+// directory, and the Java program in it.
+File installedRuntime(Platform& platform, const Settings& settings);
+File runtimeJava(Platform& platform, const Settings& settings);
+
 // Makes the bundle's own programs below `appDir` (the "Contents" folder)
 // executable; those that are missing are passed over.
 void makeBundleProgramsExecutable(const std::string& appDir);

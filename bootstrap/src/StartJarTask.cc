@@ -3,6 +3,7 @@
 #include "File.h"
 #include "LogFile.h"
 #include "Platform.h"
+#include "PlatformCommon.h"
 #include "ProxyInformation.h"
 #include "Settings.h"
 #include "TaskFactory.h"
@@ -39,9 +40,7 @@ bool StartJarTask::run(TaskRunner& runner,
                    shared_from_this());
     return true;
   }
-  File java(
-      File(platform->getJavaDir(settings.is64, "."), settings.javaVersion),
-      platform->getJavaExecutablePath());
+  File java = runtimeJava(*platform, settings);
   if (!java.launchApplication(javaArguments(platform, settings),
                               settings.startDir.getPath(), true, log)) {
     runner.addTask(

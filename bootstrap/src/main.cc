@@ -12,6 +12,7 @@
 #include "LauncherConfiguration.h"
 #include "LogFile.h"
 #include "Platform.h"
+#include "PlatformCommon.h"
 #include "Settings.h"
 #include "foundation/ApplicationLauncher.h"
 #include "foundation/MainBundle.h"
@@ -20,8 +21,7 @@
 #include "osx/PlatformOSX.h"
 
 void markFilesAsExecutable(Platform* platform, Settings& settings) {
-  makeRuntimeExecutable(
-      File(platform->getJavaDir(settings.is64, "."), settings.javaVersion));
+  makeRuntimeExecutable(installedRuntime(*platform, settings));
   makeBundleProgramsExecutable(settings.appDir);
 }
 
@@ -105,9 +105,7 @@ int main(int argc, char** argv) {
 
   // The hand-over end; RunLauncher returns when the launcher has quit.
   const std::string javaExecutable =
-      File(File(platform->getJavaDir(settings.is64, "."), settings.javaVersion),
-           platform->getJavaExecutablePath())
-          .getAbsolutePath();
+      runtimeJava(*platform, settings).getAbsolutePath();
   SetBootstrapVersionInfo(build_settings::versionName(),
                           build_settings::commit(),
                           build_settings::buildTime());

@@ -192,8 +192,7 @@ bool PlatformOSX::unpackUpdater(const File& archive,
 
   // The runtime the archive brought, whatever its version is called.
   settings.javaVersion = getLatestJava(settings.is64, ".");
-  const File bin = makeRuntimeExecutable(
-      File(getJavaDir(settings.is64, "."), settings.javaVersion));
+  const File bin = makeRuntimeExecutable(installedRuntime(*this, settings));
   *log << "Java bin dir: " << bin.getPath() << std::endl;
   makeBundleProgramsExecutable(settings.appDir);
   return true;
