@@ -70,7 +70,7 @@ void OnTitle(WebKitWebView* view, GParamSpec*, gpointer data) {
           webkit_user_message_new(
               "bare.row",
               g_variant_new("(ssssss)", "1767225600000", "game", "info",
-                            "Render thread", "A line of the game", "x")),
+                            "Main thread", "A line of the game", "x")),
           nullptr, nullptr, nullptr);
     }
   } else if (title == "rows") {

@@ -104,7 +104,7 @@ class Client : public CefClient,
         list->SetInt(0, 0);
         CefRefPtr<CefListValue> row = CefListValue::Create();
         const char* columns[] = {
-            "1767225600000",      "game", "info", "Render thread",
+            "1767225600000",      "game", "info", "Main thread",
             "A line of the game", "x"};
         for (int c = 0; c < 6; ++c)
           row->SetString(c, columns[c]);

@@ -253,9 +253,9 @@ TEST_F(GameCallbacksTest, LogWritesTheEntryToTheLauncherLog) {
   cef_test::ScopedLogCapture capture;
   std::shared_ptr<GameCallbacks> callbacks = Make();
   callbacks->Log(LogEntry(LogEntry::SOURCE_GAME, LogEntry::LEVEL_WARN, "game",
-                          "Render thread", "Low memory",
+                          "Main thread", "Low memory",
                           boost::posix_time::microsec_clock::universal_time()));
-  EXPECT_TRUE(capture.Contains("game/game (Render thread) warn Low memory"));
+  EXPECT_TRUE(capture.Contains("game/game (Main thread) warn Low memory"));
 }
 
 TEST_F(GameCallbacksTest, UnheardLinesAreKeptForTheFirstMinuteOfPlayOnly) {

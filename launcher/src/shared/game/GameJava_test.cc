@@ -145,7 +145,7 @@ TEST_F(JavaGameTest, TheJavaGameWithPlainLines) {
 
 TEST_F(JavaGameTest, TheJavaGameWritingEventsAndCrashing) {
   const fs::path report = dir / "crash-reports" / "crash-fixture.txt";
-  Play(JavaGame({"--logger", "net.game.Client", "--thread", "Render thread",
+  Play(JavaGame({"--logger", "net.game.Client", "--thread", "Main thread",
                  "--timestamp", "1482000000123", "--log", "ERROR", "boom",
                  "--crash", report.string(), "--exit", "1"},
                 true),
@@ -159,7 +159,7 @@ TEST_F(JavaGameTest, TheJavaGameWritingEventsAndCrashing) {
   EXPECT_EQ("boom", rows[2].message);
   EXPECT_EQ("error", rows[2].level);
   EXPECT_EQ("net.game.Client", rows[2].logger);
-  EXPECT_EQ("Render thread", rows[2].thread);
+  EXPECT_EQ("Main thread", rows[2].thread);
   EXPECT_EQ("1482000000123", rows[2].ms);
   EXPECT_EQ(CRASH_HEADER + report.string(), rows[3].message);
   EXPECT_EQ("Process closed with exit code 1", rows[4].message);

@@ -40,7 +40,7 @@ namespace {
 
 const char kEvent[] =
     "<log4j:Event logger=\"net.game.Client\" timestamp=\"1482000000123\" "
-    "level=\"WARN\" thread=\"Render thread\">\n"
+    "level=\"WARN\" thread=\"Main thread\">\n"
     "  <log4j:Message><![CDATA[Low memory]]></log4j:Message>\n"
     "</log4j:Event>\n";
 
@@ -133,7 +133,7 @@ TEST_F(GameOutputTest, ChunksBecomeOneEntryPerLineOrEvent) {
        true,
        {std::string(kEvent).substr(0, 40), std::string(kEvent).substr(40, 70),
         std::string(kEvent).substr(110)},
-       {{"game", "warn", "net.game.Client", "Render thread", "Low memory"},
+       {{"game", "warn", "net.game.Client", "Main thread", "Low memory"},
         Closed(0),
         LeftOver("\n")}},
       {"two events in one chunk",
