@@ -40,6 +40,44 @@ function(tessaline_display_tests name)
                        PROPERTIES ${properties})
 endfunction()
 
+# Lays out DIR as the library's bundle for programs whose pages run the
+# helper module in the engine's web processes: the programs TARGETS lie in
+# "DIR/launcher.framework", a copy of the helper module in
+# "DIR/launcher Helper.app/Contents/MacOS" (where the browser looks for it,
+# beside the folder of the module that holds the stand-in), and with
+# LAUNCHER_UI the launcher's packaged pages are the framework's
+# Resources/ui.zip. The target `name` brings the copies up to date, after the
+# files DEPENDS (pages a caller makes into the bundle itself).
+function(tessaline_helper_bundle name)
+  cmake_parse_arguments(ARG "LAUNCHER_UI" "DIR" "TARGETS;DEPENDS" ${ARGN})
+  set(framework ${ARG_DIR}/launcher.framework)
+  set(helper_dir "${ARG_DIR}/launcher Helper.app/Contents/MacOS")
+  set(depends ${ARG_DEPENDS})
+  if(ARG_LAUNCHER_UI)
+    set(zip ${framework}/Resources/ui.zip)
+    add_custom_command(
+      OUTPUT ${zip}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${framework}/Resources
+      COMMAND ${CMAKE_COMMAND} -E copy
+              ${TESSALINE_FRAMEWORK_DIR}/Resources/ui.zip ${zip}
+      DEPENDS ${TESSALINE_FRAMEWORK_DIR}/Resources/ui.zip launcher_ui
+      VERBATIM)
+    list(APPEND depends ${zip})
+  endif()
+  add_custom_target(${name}
+    DEPENDS ${depends}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${helper_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different
+            $<TARGET_FILE:launcher_helper> ${helper_dir}/
+    VERBATIM)
+  add_dependencies(${name} launcher_helper)
+  foreach(target ${ARG_TARGETS})
+    set_target_properties(${target} PROPERTIES
+                          RUNTIME_OUTPUT_DIRECTORY ${framework})
+    add_dependencies(${target} ${name})
+  endforeach()
+endfunction()
+
 # Adds every immediate sub-folder of the current folder that has a
 # CMakeLists.txt, so that tools, benchmarks and test suites stand on their own.
 macro(tessaline_add_subfolders)
