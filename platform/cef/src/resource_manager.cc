@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "include/base/cef_logging.h"
 #include "include/cef_frame.h"
 #include "include/internal/cef_mime_types.h"
 #include "src/resource_task.h"
@@ -215,6 +216,11 @@ void CefResourceManager::Core::OnContinue(Request* request,
 void CefResourceManager::Core::OnRequestDropped(
     Request* request,
     std::unique_ptr<RequestState> state) {
+  // A provider that took a request owes it a Continue or a Stop; one that
+  // lets it go instead (a task that could not be posted, say) is worth
+  // knowing of, though the load does not hang for it.
+  LOG(WARNING) << "Resource request released unanswered, passed on: "
+               << state->params_.url_;
   Unlink(request, state->sequence_);
   // Not from inside the destructor that got here: the next provider is
   // asked from a task of its own.

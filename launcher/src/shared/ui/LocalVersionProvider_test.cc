@@ -188,6 +188,9 @@ TEST_F(LocalVersionProviderTest, EveryRequestReadsTheFolderAnew) {
 // is still answered, without the document.
 TEST_F(LocalVersionProviderTest, ARequestIsAnsweredWhenAThreadIsGone) {
   AddVersion("1.0", "{}");
+  // The provider answers itself: the manager's pass-on of a request let go
+  // unanswered (which it says in a warning) would hide a lost answer.
+  cef_test::ScopedLogCapture log;
   {
     cef_test::ScopedRefusedPosts noFile(TID_FILE);
     EXPECT_FALSE(Fetch(kInstalledUrl).served);
@@ -205,6 +208,7 @@ TEST_F(LocalVersionProviderTest, ARequestIsAnsweredWhenAThreadIsGone) {
   }
   // Both threads back: the document is served again.
   EXPECT_TRUE(Fetch(kInstalledUrl).served);
+  EXPECT_FALSE(log.Contains("released unanswered"));
 }
 
 TEST_F(LocalVersionProviderTest, AProviderRemovedWhileListingIsNotTouched) {
