@@ -187,9 +187,25 @@ CurlService::~CurlService() {
 void CurlService::Start(std::shared_ptr<CurlTransfer> transfer) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    incoming_.push_back(std::move(transfer));
+    if (!stop_) {
+      incoming_.push_back(std::move(transfer));
+      transfer = nullptr;
+    }
   }
-  Wake();
+  if (!transfer) {
+    Wake();
+    return;
+  }
+  // The service thread has ended (the process exits): the transfer ends
+  // here, as a cancelled one would.
+  std::function<void(const CurlOutcome&)> on_done;
+  on_done.swap(transfer->on_done);
+  transfer->on_data = nullptr;
+  transfer->on_upload_progress = nullptr;
+  CurlOutcome outcome;
+  outcome.code = CURLE_ABORTED_BY_CALLBACK;
+  if (on_done)
+    on_done(outcome);
 }
 
 void CurlService::Cancel(const std::shared_ptr<CurlTransfer>& transfer) {
@@ -310,7 +326,17 @@ void CurlService::Run() {
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(sleep_ms), nullptr);
   }
 
-  // Process exit: end what is still running.
+  // Process exit: end what is still running, and what was handed over
+  // since the last round, so that every owner hears of its end and no
+  // transfer keeps the hooks that hold its owner.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& transfer : incoming_) {
+      active_[transfer->easy] = transfer;
+      curl_multi_add_handle(multi_, transfer->easy);
+    }
+    incoming_.clear();
+  }
   signalled_.clear();
   while (!active_.empty()) {
     CurlOutcome outcome;
