@@ -3,6 +3,7 @@
 #include "LauncherConfiguration.h"
 #include "LogFile.h"
 #include "Platform.h"
+#include "PlatformCommon.h"
 #include "Settings.h"
 #include "StringUtilities.h"
 #include "TaskFactory.h"
@@ -82,7 +83,7 @@ void CheckConfigurationTask::updateJavaVersion(
   // elsewhere. A name with "_tmp" is the install's own staging (or close
   // enough to be taken for it), which every start removes.
   if (!StringUtilities::isPlainPathComponent(configuration.javaVersion) ||
-      configuration.javaVersion.find("_tmp") != std::string::npos) {
+      isInstallLeftover(configuration.javaVersion)) {
     log << "Refused runtime version: " << configuration.javaVersion
         << std::endl;
     runner.addTask(failure, shared_from_this());

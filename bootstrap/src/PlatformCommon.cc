@@ -57,6 +57,10 @@ File stagingFolderFor(const File& installed) {
   return File(installed.getPath() + "_tmp");
 }
 
+bool isInstallLeftover(const std::string& name) {
+  return name.find("_tmp") != std::string::npos;
+}
+
 File bundleFolder(const Settings& settings) {
   return File(File(settings.appDir + "/..").getAbsolutePath());
 }
@@ -71,10 +75,15 @@ std::string PlatformCommon::getLatestJava(bool x64, const std::string&) {
   std::vector<File> found;
   folder.findFiles(File::DirectoriesOnly, FindFilesPatterns::mAllFiles, false,
                    found);
-  // The first the listing names: no sorting, no comparison of versions.
-  if (found.empty() || found.front().getPath().empty())
-    return "";
-  return lastPathPart(found.front().getPath());
+  // The first runtime the listing names: no sorting, no comparison of
+  // versions. What an install or a removal left is no runtime: it may be
+  // partial, and the next start deletes it.
+  for (const File& runtime : found) {
+    const std::string name = lastPathPart(runtime.getPath());
+    if (!isInstallLeftover(name))
+      return name;
+  }
+  return "";
 }
 
 void PlatformCommon::clearTmpFiles(Settings& settings) {
@@ -120,7 +129,9 @@ void PlatformCommon::clearOldJREs(const std::string& keepVersion,
     std::string name = lastPathPart(runtime.getPath());
     if (name != keepVersion) {
       *log << name << " does not match " << keepVersion << std::endl;
-      runtime.remove();
+      // Never left half removed under its own name, where a start after a
+      // crash would take it for a runtime.
+      StagedReplacement::removeAside(runtime, *log);
     }
   }
 }

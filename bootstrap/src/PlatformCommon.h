@@ -26,6 +26,12 @@ void makeBundleProgramsExecutable(const std::string& appDir);
 // its place (StagedReplacement): beside it, its path followed by "_tmp".
 File stagingFolderFor(const File& installed);
 
+// Whether a name in the runtime folder is what an install or a removal uses
+// or leaves behind (a staging, its kept items, a runtime being removed): every
+// such name contains "_tmp". No installed runtime is named so, and the
+// configuration may not name one so.
+bool isInstallLeftover(const std::string& name);
+
 // The application bundle: the folder above the application folder, the
 // target of a native-launcher install.
 File bundleFolder(const Settings& settings);

@@ -13,6 +13,8 @@ namespace {
 const char kJournalMagic[] = "tessaline staged replacement 1";
 const char kPrepared[] = "prepared";
 const char kCommitted[] = "committed";
+// A name that no runtime lookup takes and the next start's clean-up deletes.
+const char kRemovedSuffix[] = ".removing_tmp";
 
 // The journal must name the same items after a restart in another folder.
 std::string absolute(const std::string& path) {
@@ -217,5 +219,20 @@ bool StagedReplacement::finishInterrupted(const File& stagingRoot,
     }
   }
   replacement.removeLeftovers();
+  return true;
+}
+
+bool StagedReplacement::removeAside(const File& item, LogFile& log) {
+  File removed(item.getPath() + kRemovedSuffix);
+  removed.remove();
+  int step = 0;
+  observe(step);
+  if (!File(item).move(removed.getPath())) {
+    log << "Could not remove " << item.getPath() << std::endl;
+    return false;
+  }
+  observe(step);
+  if (!removed.remove())
+    log << "Could not delete " << removed.getPath() << std::endl;
   return true;
 }

@@ -16,6 +16,9 @@
 //
 // Beside `stagingRoot` lie its journal (`stagingRoot` + ".journal") and, on a
 // file system that cannot swap, the replaced items (`stagingRoot` + ".old").
+//
+// removeAside() removes an installed item that nothing replaces, so that it
+// is never seen half removed under its own name.
 
 #ifndef BOOTSTRAP_SRC_STAGEDREPLACEMENT_H_
 #define BOOTSTRAP_SRC_STAGEDREPLACEMENT_H_
@@ -51,11 +54,19 @@ class StagedReplacement {
   // be read or an item cannot be put back; the rest is then left as it is.
   static bool finishInterrupted(const File& stagingRoot, LogFile& log);
 
+  // Removes `item` in two steps: one rename to its leftover name beside it
+  // (its path followed by ".removing_tmp"), then the deletion of the
+  // leftover. A crash in between leaves only the leftover, whole or in part,
+  // for the next start's clean-up. A leftover of an earlier removal of the
+  // same item is deleted first. False, with `item` left whole, when it could
+  // not be renamed; the deletion's result is logged only.
+  static bool removeAside(const File& item, LogFile& log);
+
   // For tests only; null in the product.
   struct TestHooks {
     // Called with the step's number (from 0) right before each step of a
-    // commit that changes the file system, so that a test can end the
-    // process there as a crash would.
+    // commit or a removal that changes the file system, so that a test can
+    // end the process there as a crash would.
     void (*beforeStep)(int step) = nullptr;
     // Behave as on a file system that cannot swap two items.
     bool withoutExchange = false;
@@ -78,7 +89,7 @@ class StagedReplacement {
   // item could not be put back.
   bool undo(size_t count);
   void removeLeftovers();
-  void observe(int& step);
+  static void observe(int& step);
 
   File stagingRoot;
   File keptRoot;

@@ -151,6 +151,20 @@ TEST_F(StagedReplacementTest, FinishingWithoutACommitRemovesTheStaging) {
   EXPECT_FALSE(leftovers());
 }
 
+TEST_F(StagedReplacementTest, RemovingAsideRenamesThenDeletes) {
+  install();
+  // What an earlier removal could not delete.
+  writeFile(temp_ / "app/runtime.removing_tmp/stale", "x");
+  EXPECT_TRUE(
+      StagedReplacement::removeAside(File(temp_ / "app/runtime"), log_));
+  EXPECT_FALSE(fs::exists(temp_ / "app/runtime"));
+  EXPECT_FALSE(fs::exists(temp_ / "app/runtime.removing_tmp"));
+  // Nothing there: nothing removed, and said so.
+  EXPECT_FALSE(
+      StagedReplacement::removeAside(File(temp_ / "app/runtime"), log_));
+  EXPECT_NE(std::string::npos, log().find("Could not remove "));
+}
+
 TEST_F(StagedReplacementTest, AnUnreadableJournalLeavesEverything) {
   install();
   stage();

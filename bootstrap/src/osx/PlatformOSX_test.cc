@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CrashSimulation.h"
 #include "LogFile.h"
 #include "Settings.h"
+#include "StagedReplacement.h"
 #include "TestSupport.h"
 #include "foundation/test/ScopedAlertRecorder.h"
 
@@ -22,6 +24,7 @@ class PlatformOSXTest : public testing::Test {
       : cwd_(temp_.path()),
         log_(temp_ / "log.txt", false, false),
         platform_(log_) {}
+  void TearDown() override { StagedReplacement::testHooks = nullptr; }
 
   ScopedTempDir temp_;
   ScopedCurrentDirectory cwd_;
@@ -95,6 +98,58 @@ TEST_F(PlatformOSXTest, LatestJavaIsTheFirstListedFolder) {
   // The base argument is ignored: the lookup is always below ".".
   EXPECT_EQ(first, platform_.getLatestJava(true, "/elsewhere"));
   EXPECT_EQ("", platform_.getLatestJava(false, ""));
+}
+
+// A staging, its kept items and a runtime being removed are no runtimes, and
+// may be partial: the lookup passes over them.
+TEST_F(PlatformOSXTest, LatestJavaPassesOverLeftovers) {
+  for (const char* leftover :
+       {"jre-a.removing_tmp", "jre-b_tmp", "jre-b_tmp.old", "x_tmp_y"}) {
+    ASSERT_TRUE(
+        File(std::string("runtime/jre-x64/") + leftover + "/bin").mkDirs());
+  }
+  EXPECT_EQ("", platform_.getLatestJava(true, ""));
+  ASSERT_TRUE(File("runtime/jre-x64/jre-c").mkDirs());
+  EXPECT_EQ("jre-c", platform_.getLatestJava(true, ""));
+}
+
+// An old runtime is renamed aside in one step before it is deleted: a crash
+// before either step, or in the middle of the deletion, leaves it whole under
+// its name or leaves a leftover, which the lookup passes over and the next
+// start's clean-up deletes.
+TEST_F(PlatformOSXTest, AnOldRuntimeIsNeverLeftHalfRemovedUnderItsName) {
+  const std::string jre = temp_ / "runtime/jre-x64";
+  testing_support::ScopedEnvironment xdg("XDG_DATA_HOME",
+                                         (temp_ / "data").c_str());
+  std::vector<std::string> args = {"/p", "--nativeStartupPath", temp_.path(),
+                                   "--nativeExecutable", "/none"};
+  Settings settings(&platform_, args);
+  StagedReplacement::TestHooks hooks;
+  StagedReplacement::testHooks = &hooks;
+  auto removeOld = [&] { platform_.clearOldJREs("jre-b", settings); };
+  auto install = [&] {
+    for (const char* file : {"jre-a/bin/java", "jre-a/lib/server/libjvm.so"})
+      writeFile(jre + "/" + file, "a");
+  };
+  install();
+  const int steps = testing_support::countCommitSteps(removeOld);
+  EXPECT_FALSE(File(jre + "/jre-a").exist());
+  ASSERT_EQ(2, steps);
+
+  for (int crash = 0; crash < steps; ++crash) {
+    SCOPED_TRACE("crash before step " + std::to_string(crash));
+    install();
+    ASSERT_TRUE(testing_support::crashBeforeStep(crash, removeOld, [&] {
+      // The deletion had begun.
+      File(jre + "/jre-a.removing_tmp/lib/server/libjvm.so").remove();
+    }));
+    EXPECT_EQ(crash == 0, File(jre + "/jre-a/lib/server/libjvm.so").exist());
+    EXPECT_EQ(crash == 0 ? "jre-a" : "", platform_.getLatestJava(true, ""));
+    platform_.clearTmpFiles(settings);
+    EXPECT_EQ(crash == 0, File(jre + "/jre-a").exist());
+    EXPECT_EQ(crash == 0 ? "jre-a" : "", settings.javaVersion);
+    EXPECT_FALSE(File(jre + "/jre-a.removing_tmp").exist());
+  }
 }
 
 TEST_F(PlatformOSXTest, MessageBoxShowsAWarning) {

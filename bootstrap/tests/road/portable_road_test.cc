@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include <boost/filesystem.hpp>
 
 #include "CrashSimulation.h"
@@ -313,6 +316,149 @@ TEST_F(PortableRoadTest, ACrashAtAnyStepOfAnInstallLeavesAWorkingInstallation) {
       EXPECT_FALSE(fs::exists(jar() + "_tmp"));
     }
   }
+}
+
+// The folders directly in `folder`: identity (File::getIdentity) to name.
+std::map<std::string, std::string> foldersIn(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  if (!fs::is_directory(folder))
+    return out;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (fs::is_directory(entry.symlink_status()))
+      out[File(entry.path().string()).getIdentity()] =
+          entry.path().filename().string();
+  }
+  return out;
+}
+
+// The files below `folder`, relative to it, in order.
+std::vector<std::string> filesBelow(const std::string& folder) {
+  std::vector<std::string> out;
+  for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
+    if (!fs::is_directory(it->symlink_status()))
+      out.push_back(fs::relative(it->path(), folder).string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// What the runtime folder held before each step of an update (folders only).
+std::string& runtimesFolder() {
+  static std::string folder;
+  return folder;
+}
+std::vector<std::map<std::string, std::string>>& runtimesBeforeStep() {
+  static std::vector<std::map<std::string, std::string>> snapshots;
+  return snapshots;
+}
+
+// An update of the runtime (jre-a to jre-b) and of the jar (1 to 2), ended by
+// a crash before each step of installing them and of removing jre-a, and, for
+// a step that deletes a runtime folder, in the middle of that deletion. The
+// next start, offline, finds only whole runtimes under their own names and a
+// whole jar, old or new (after a crash between the two installs, the new
+// runtime with the old jar), and starts them; the next start with the
+// document completes the update.
+TEST_F(PortableRoadTest, ACrashAtAnyStepOfAnUpdateLeavesAWorkingInstallation) {
+  serve(Document());
+  start();
+  ASSERT_EQ("version 1", startedVersion());
+  const std::vector<std::string> wholeA = filesBelow(runtimeFolder("jre-a"));
+  std::vector<std::string> wholeB = wholeA;
+  wholeB.insert(std::lower_bound(wholeB.begin(), wholeB.end(), "marker-2"),
+                "marker-2");
+  const std::string saved = temp_ / "saved";
+  for (const char* part : {"runtime", "game"})
+    copyTree(contents() + "/" + part, saved + "/" + part);
+  auto restore = [&] {
+    for (const char* part : {"runtime", "game"}) {
+      fs::remove_all(contents() + "/" + part);
+      copyTree(saved + "/" + part, contents() + "/" + part);
+    }
+  };
+  // What the configuration check queues after both downloads.
+  auto updateOnce = [this] {
+    fs::copy_file(fixture("runtime-2.lzma"), appData() + "/tmp/_tmpJava.lzma",
+                  fs::copy_option::overwrite_if_exists);
+    fs::copy_file(fixture("launcher-2.jar.lzma"),
+                  appData() + "/tmp/launchertmp.jar.lzma",
+                  fs::copy_option::overwrite_if_exists);
+    std::unique_ptr<Settings> s = settings();
+    s->javaVersion = "jre-b";
+    Platform* platform = &platform_;
+    TaskRunner runner(platform, window_, *s);
+    DefualtTaskFactory factory(log_);
+    runner.addTask(factory.createInstallJavaTask(appData() + "/tmp/_tmpJava",
+                                                 File(runtimeFolder("jre-b")),
+                                                 nullptr, nullptr),
+                   nullptr);
+    runner.addTask(factory.createInstallLauncherJarTask(
+                       appData() + "/tmp/launcher", nullptr, nullptr),
+                   nullptr);
+    runner.runTasks(nullptr);
+  };
+  serveNoDocument();
+
+  // One update without a crash records the runtime folders before each step;
+  // a folder that is gone, under any name, by the next step is deleted in
+  // that step.
+  installHooks();
+  runtimesFolder() = contents() + "/runtime/jre-x64";
+  runtimesBeforeStep().clear();
+  hooks_.beforeStep = [](int) {
+    runtimesBeforeStep().push_back(foldersIn(runtimesFolder()));
+  };
+  updateOnce();
+  hooks_.beforeStep = nullptr;
+  const size_t steps = runtimesBeforeStep().size();
+  runtimesBeforeStep().push_back(foldersIn(runtimesFolder()));
+  ASSERT_TRUE(fs::exists(runtimeFolder("jre-b") + "/marker-2"));
+  ASSERT_FALSE(fs::exists(runtimeFolder("jre-a")));
+  ASSERT_GE(steps, 6u);
+
+  static std::vector<std::string> deletedInStep;
+  for (size_t crash = 0; crash < steps; ++crash) {
+    SCOPED_TRACE("crash before step " + std::to_string(crash));
+    deletedInStep.clear();
+    for (const auto& [identity, name] : runtimesBeforeStep()[crash]) {
+      if (runtimesBeforeStep()[crash + 1].count(identity) == 0)
+        deletedInStep.push_back(name);
+    }
+    restore();
+    ASSERT_TRUE(testing_support::crashBeforeStep(
+        static_cast<int>(crash), updateOnce, [] {
+          // The deletion had begun: the Java library went first.
+          for (const std::string& name : deletedInStep)
+            fs::remove(runtimesFolder() + "/" + name + "/lib/server/libjvm.so");
+        }));
+
+    platform_.messages.clear();
+    start();
+    EXPECT_TRUE(platform_.messages.empty());
+    const std::string started = startedVersion();
+    EXPECT_TRUE(started == "version 1" || started == "version 2") << started;
+    for (const auto& [identity, name] : foldersIn(runtimesFolder())) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(name == "jre-a" || name == "jre-b");
+      EXPECT_EQ(name == "jre-b" ? wholeB : wholeA,
+                filesBelow(runtimeFolder(name)));
+    }
+  }
+
+  // With the document, the update completes.
+  Document update;
+  update.runtimeVersion = "jre-b";
+  update.runtimeFile = "runtime-2.lzma";
+  update.jar = 2;
+  serve(update);
+  start();
+  EXPECT_TRUE(platform_.messages.empty());
+  EXPECT_EQ("version 2", startedVersion());
+  std::vector<std::string> names;
+  for (const auto& [identity, name] : foldersIn(runtimesFolder()))
+    names.push_back(name);
+  EXPECT_EQ(std::vector<std::string>{"jre-b"}, names);
+  EXPECT_EQ(wholeB, filesBelow(runtimeFolder("jre-b")));
 }
 
 }  // namespace

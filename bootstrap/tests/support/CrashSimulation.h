@@ -1,8 +1,9 @@
-// Crashes for the tests of StagedReplacement and the installs that use it: a
-// piece of work runs in a child process that ends itself right before a
-// chosen step of a commit, as a crash at that moment would end the
-// bootstrap. The caller installs StagedReplacement::testHooks first; these
-// set only its `beforeStep`.
+// Crashes for the tests of StagedReplacement and the installs and removals
+// that use it: a piece of work runs in a child process that ends itself right
+// before a chosen step, as a crash at that moment would end the bootstrap.
+// Steps are counted from 0 across every commit and removal the work makes.
+// The caller installs StagedReplacement::testHooks first; these set only its
+// `beforeStep`.
 
 #ifndef BOOTSTRAP_TESTS_SUPPORT_CRASHSIMULATION_H_
 #define BOOTSTRAP_TESTS_SUPPORT_CRASHSIMULATION_H_
@@ -26,7 +27,12 @@ inline int& stepCount() {
   return count;
 }
 
-// The number of commit steps that `work` takes when nothing stops it.
+inline std::function<void()>& atCrash() {
+  static std::function<void()> action;
+  return action;
+}
+
+// The number of steps that `work` takes when nothing stops it.
 inline int countCommitSteps(const std::function<void()>& work) {
   stepCount() = 0;
   StagedReplacement::testHooks->beforeStep = [](int) { ++stepCount(); };
@@ -35,13 +41,21 @@ inline int countCommitSteps(const std::function<void()>& work) {
   return stepCount();
 }
 
-// Runs `work` in a child process that ends before commit step `step`; true
-// when the child ended there (and not otherwise).
-inline bool crashBeforeStep(int step, const std::function<void()>& work) {
+// Runs `work` in a child process that ends before step `step`, after running
+// `partly` there (what a crash in the middle of that step would have done);
+// true when the child ended there (and not otherwise).
+inline bool crashBeforeStep(int step,
+                            const std::function<void()>& work,
+                            const std::function<void()>& partly = nullptr) {
   crashStep() = step;
-  StagedReplacement::testHooks->beforeStep = [](int at) {
-    if (at == crashStep())
-      _exit(0);
+  stepCount() = 0;
+  atCrash() = partly;
+  StagedReplacement::testHooks->beforeStep = [](int) {
+    if (stepCount()++ != crashStep())
+      return;
+    if (atCrash())
+      atCrash()();
+    _exit(0);
   };
   const pid_t child = fork();
   if (child == 0) {
@@ -49,6 +63,7 @@ inline bool crashBeforeStep(int step, const std::function<void()>& work) {
     _exit(1);
   }
   StagedReplacement::testHooks->beforeStep = nullptr;
+  atCrash() = nullptr;
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child)
     return false;
