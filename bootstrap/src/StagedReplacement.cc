@@ -41,6 +41,25 @@ std::vector<std::string> fields(const std::string& text) {
   return out;
 }
 
+// Removes the hidden items beside `item` that the file manager names after
+// it ("." + its name + "."), which only a crash leaves behind.
+void removeHiddenSiblings(const File& item) {
+  const std::string& path = item.getPath();
+  const size_t slash = path.find_last_of('/');
+  const File folder(slash == std::string::npos ? "." : path.substr(0, slash));
+  const std::string prefix =
+      "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+  std::vector<File> entries;
+  File(folder).findFiles(static_cast<File::FileSearchType>(0),
+                         FindFilesPatterns::mAllFiles, false, entries);
+  for (const File& entry : entries) {
+    const std::string& entryPath = entry.getPath();
+    if (entryPath.compare(entryPath.find_last_of('/') + 1, prefix.size(),
+                          prefix) == 0)
+      entry.remove();
+  }
+}
+
 }  // namespace
 
 StagedReplacement::TestHooks* StagedReplacement::testHooks = nullptr;
@@ -143,6 +162,8 @@ bool StagedReplacement::undo(size_t count) {
 void StagedReplacement::removeLeftovers() {
   stagingRoot.remove();
   keptRoot.remove();
+  // The journal's hidden names begin as the staging root's do.
+  removeHiddenSiblings(stagingRoot);
   // Last: while the journal is there, the next start can still finish.
   journal.remove();
 }

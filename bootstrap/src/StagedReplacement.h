@@ -16,6 +16,9 @@
 //
 // Beside `stagingRoot` lie its journal (`stagingRoot` + ".journal") and, on a
 // file system that cannot swap, the replaced items (`stagingRoot` + ".old").
+// While the staged item is copied in from another file system, or the
+// journal written, the file manager keeps a hidden name beside them ("." +
+// the name + "." + its purpose and a number); a crash may leave one.
 //
 // removeAside() removes an installed item that nothing replaces, so that it
 // is never seen half removed under its own name.

@@ -151,6 +151,32 @@ TEST_F(StagedReplacementTest, FinishingWithoutACommitRemovesTheStaging) {
   EXPECT_FALSE(leftovers());
 }
 
+// What a crash leaves of a copy from another file system into the staging
+// root, or of a journal being written: hidden names beside them, which the
+// next start removes; other hidden names stay.
+TEST_F(StagedReplacementTest, FinishingRemovesHiddenCopiesAndWrites) {
+  install();
+  writeFile(temp_ / ".staging.moving-12-0", "part of a copy");
+  writeFile(temp_ / ".staging.moving-12-1/runtime/bin/java", "part");
+  writeFile(temp_ / ".staging.journal.writing-12-2", "part of a journal");
+  for (const char* kept : {".staging", ".stagingX.moving-1-0",
+                           ".other.moving-1-0", "staging.moving-1-0"})
+    writeFile(temp_ / kept, "kept");
+  EXPECT_TRUE(
+      StagedReplacement::finishInterrupted(File(temp_ / "staging"), log_));
+  for (const char* gone : {".staging.moving-12-0", ".staging.moving-12-1",
+                           ".staging.journal.writing-12-2"}) {
+    SCOPED_TRACE(gone);
+    EXPECT_FALSE(fs::exists(temp_ / gone));
+  }
+  for (const char* kept : {".staging", ".stagingX.moving-1-0",
+                           ".other.moving-1-0", "staging.moving-1-0"}) {
+    SCOPED_TRACE(kept);
+    EXPECT_EQ("kept", readFile(temp_ / kept));
+  }
+  EXPECT_TRUE(isOld());
+}
+
 TEST_F(StagedReplacementTest, RemovingAsideRenamesThenDeletes) {
   install();
   // What an earlier removal could not delete.

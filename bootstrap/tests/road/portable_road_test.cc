@@ -132,6 +132,26 @@ TEST_F(PortableRoadTest, ATemporaryFolderOnAnotherFileSystemServesToo) {
   fs::remove_all(tmp);
 }
 
+// A crash while the jar is copied in from another file system, or while a
+// journal is written, leaves a hidden name beside the jar's staging; the next
+// start removes it and runs the installed jar.
+TEST_F(PortableRoadTest, TheNextStartRemovesWhatACrashLeftOfACopy) {
+  serve(Document());
+  start();
+  ASSERT_EQ("version 1", startedVersion());
+  const std::string copy = contents() + "/game/.launcher.jar_tmp.moving-4242-0";
+  const std::string journal =
+      contents() + "/game/.launcher.jar_tmp.journal.writing-4242-1";
+  writeFile(copy, readFile(fixture("launcher-2.jar")).substr(0, 100));
+  writeFile(journal, "part of a journal");
+  serveNoDocument();
+  start();
+  EXPECT_EQ("version 1", startedVersion());
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(SHA1::from_file(fixture("launcher-1.jar")), SHA1::from_file(jar()));
+}
+
 // A download or an archive that is not what it should be installs nothing,
 // says so, and starts nothing; an earlier installation stays and works.
 TEST_F(PortableRoadTest, DamagedDownloadsInstallNothingAndSaySo) {

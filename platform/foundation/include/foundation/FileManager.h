@@ -36,7 +36,9 @@ bool removeItem(const std::string& path);
 // Within one file system this is a rename; across file systems the item is
 // copied to a hidden name beside `to` (its file system), renamed into place
 // and then removed at `from`, so `to` never holds a partial copy. Files,
-// folders and symbolic links are copied with their permission bits.
+// folders and symbolic links are copied with their permission bits. The
+// hidden names here and in createFile() are "." + the name of `to` + "." +
+// a purpose and a number; a crash may leave one behind.
 bool moveItem(const std::string& from, const std::string& to);
 
 // Swaps the items at `a` and `b` (files or folders, of either kind) in one
