@@ -86,6 +86,15 @@ class File {
   bool writeWhole(const std::string& contents);
   // Permission bits 0755.
   bool setExecutableFlag();
+  // The permission bits (07777) of the item at this path, following a
+  // symbolic link; 0 when nothing is there.
+  unsigned getPermissions() const;
+  // Sets the permission bits to `mode`, following a symbolic link.
+  bool setPermissions(unsigned mode);
+  // Makes this path a symbolic link to `target`, which is stored as given
+  // (a relative target is read from the link's own folder). Fails when
+  // anything lies at this path.
+  bool createSymbolicLink(const std::string& target);
 
   std::string getAbsolutePath() const;
   std::string createDirectoryAndGetFullPath();

@@ -14,6 +14,91 @@ namespace {
 
 constexpr size_t kReadChunk = 8192;
 constexpr size_t kNameBuffer = 512;
+// Longer link targets than a path may be are not links of a real archive.
+constexpr size_t kLinkTargetLimit = 4095;
+
+// The archive's "made by" systems whose entries store a Unix mode in the
+// upper half of their external attributes: Unix and OS X.
+constexpr unsigned kHostUnix = 3;
+constexpr unsigned kHostOSX = 19;
+constexpr unsigned kTypeMask = 0170000;
+constexpr unsigned kTypeLink = 0120000;
+
+// The Unix mode the entry stores, or 0 when its archive stores none.
+unsigned storedMode(const unz_file_info64& info) {
+  const unsigned host = static_cast<unsigned>(info.version >> 8) & 0xff;
+  if (host != kHostUnix && host != kHostOSX)
+    return 0;
+  return static_cast<unsigned>(info.external_fa >> 16) & 0xffff;
+}
+
+// The permission bits an extracted file takes from its entry's stored mode:
+// read, write and execute bits as stored, never set-user-id, set-group-id or
+// sticky, and none that the process's file-creation mask withholds. The file
+// was created under that mask, so its read and write bits show what the mask
+// allows; execute is allowed where read is.
+unsigned extractedPermissions(unsigned stored, unsigned created) {
+  const unsigned allowed = (created & 0666) | ((created & 0444) >> 2);
+  return stored & 0777 & allowed;
+}
+
+// Reads the open entry, a link's target, into `target`, at most one byte
+// more than kLinkTargetLimit; 0, or minizip's error code.
+int readLinkTarget(unzFile zip, std::string& target) {
+  char buffer[kLinkTargetLimit + 1];
+  size_t length = 0;
+  while (length < sizeof(buffer)) {
+    int read = unzReadCurrentFile(
+        zip, buffer + length, static_cast<unsigned>(sizeof(buffer) - length));
+    if (read < 0)
+      return read;
+    if (read == 0)
+      break;
+    length += static_cast<size_t>(read);
+  }
+  target.assign(buffer, length);
+  return 0;
+}
+
+// Makes the link entry `name` a symbolic link below `destination` when its
+// target stays inside it: relative and without a ".." component once
+// backslashes became "/", the check the entry names pass, so that neither the
+// link nor any chain of such links leads above the destination. Any other
+// link is skipped, and the log says so. The entry is left open for the
+// caller, which closes it and checks its CRC. False ends the unpacking: the
+// entry could not be read, or the link could not be made.
+bool unpackLink(unzFile zip,
+                const File& destination,
+                const std::string& name,
+                LogFile& log) {
+  File link(destination, name);
+  if (unzOpenCurrentFile(zip) != UNZ_OK) {
+    log << "Could not open file: " << link.getPath() << std::endl;
+    return false;
+  }
+  std::string target;
+  if (int error = readLinkTarget(zip, target)) {
+    log << "Unpack error: " << error << std::endl;
+    return false;
+  }
+  std::replace(target.begin(), target.end(), '\\', '/');
+  if (target.empty() || target.size() > kLinkTargetLimit ||
+      target.find('\0') != std::string::npos ||
+      !ZipUnpacker::isContainedEntryName(target)) {
+    log << "Skipped link " << name << " -> "
+        << target.substr(0, kLinkTargetLimit)
+        << ": it leads outside the destination" << std::endl;
+    return true;
+  }
+  // Replaces a file of that name, as a file entry would overwrite it.
+  if (link.isLink() || link.isFile())
+    link.remove();
+  if (!link.createSymbolicLink(target)) {
+    log << "Could not create link: " << link.getPath() << std::endl;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -67,8 +152,15 @@ bool ZipUnpacker::unpackFile(const File& archive,
       return false;
     }
 
+    const unsigned mode = storedMode(info);
     if (!name.empty() && name.back() == '/') {
       File(destination, name).mkDirs();
+    } else if ((mode & kTypeMask) == kTypeLink) {
+      if (!unpackLink(zip, destination, name, log)) {
+        unzCloseCurrentFile(zip);
+        unzClose(zip);
+        return false;
+      }
     } else {
       File output(destination, name);
       if (unzOpenCurrentFile(zip) != UNZ_OK) {
@@ -109,6 +201,11 @@ bool ZipUnpacker::unpackFile(const File& archive,
         unzClose(zip);
         return false;
       }
+      // As stored, so that the programs of an archive made on a Unix system
+      // stay executable.
+      if ((mode & 0777) != 0)
+        output.setPermissions(
+            extractedPermissions(mode, output.getPermissions()));
     }
 
     // A damaged entry shows here, as a CRC mismatch.

@@ -1,5 +1,10 @@
 #include "ZipUnpacker.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -134,6 +139,97 @@ TEST_F(ZipUnpackerTest, MissingOrBrokenArchives) {
                                        File(temp_ / "dest"), nullptr, log_));
   EXPECT_NE(logText().find(temp_ / "text.zip" + " not found"),
             std::string::npos);
+}
+
+// Archives made by the real `zip` from files with real modes and links.
+class ZipToolTest : public ZipUnpackerTest {
+ protected:
+  void SetUp() override {
+    if (system("zip -v > /dev/null 2>&1") != 0)
+      GTEST_SKIP() << "zip is not installed";
+  }
+  // Zips the folder "tree" (links stored as links) and unpacks it.
+  bool zipAndUnpack() {
+    const std::string command =
+        "cd '" + temp_ / "tree" + "' && zip -q -r -y ../tool.zip .";
+    EXPECT_EQ(0, system(command.c_str())) << command;
+    return ZipUnpacker::unpackFile(File(temp_ / "tool.zip"),
+                                   File(temp_ / "out"), nullptr, log_);
+  }
+  static unsigned modeOf(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+  }
+};
+
+TEST_F(ZipToolTest, FilesKeepTheirStoredModes) {
+  const mode_t mask = umask(022);
+  const struct {
+    const char* name;
+    unsigned stored;
+    unsigned extracted;
+  } kCases[] = {
+      {"program", 0755, 0755},         {"data", 0644, 0644},
+      {"private", 0700, 0700},         {"read-only", 0444, 0444},
+      {"set-user-id", 04755, 0755},    {"set-group-id-sticky", 03755, 0755},
+      {"everyone-writes", 0777, 0755},  // Not beyond the creation mask.
+  };
+  for (const auto& c : kCases) {
+    writeFile(temp_ / ("tree/bin/" + std::string(c.name)), c.name);
+    ASSERT_EQ(0, chmod((temp_ / ("tree/bin/" + std::string(c.name))).c_str(),
+                       c.stored));
+  }
+  EXPECT_TRUE(zipAndUnpack());
+  umask(mask);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.extracted, modeOf(temp_ / ("out/bin/" + std::string(c.name))));
+    EXPECT_EQ(c.name, readFile(temp_ / ("out/bin/" + std::string(c.name))));
+  }
+}
+
+// A link whose target stays inside the destination is made as a link; any
+// other is skipped, and the log names it.
+TEST_F(ZipToolTest, LinksInsideAreMadeOthersSkipped) {
+  writeFile(temp_ / "tree/lib/libjvm.so", "jvm");
+  writeFile(temp_ / "outside", "outside");
+  const struct {
+    const char* name;
+    const char* target;
+    bool made;
+  } kCases[] = {
+      {"lib/current", "libjvm.so", true},
+      {"top", "lib/libjvm.so", true},
+      {"here", ".", true},
+      {"lib/up", "../lib/libjvm.so", false},
+      {"escape", "../outside", false},
+      {"deep/escape", "../../../outside", false},
+      {"absolute", "/etc/passwd", false},
+      {"backslashes", "..\\..\\outside", false},
+  };
+  for (const auto& c : kCases) {
+    boost::filesystem::create_directories(
+        boost::filesystem::path(temp_ / ("tree/" + std::string(c.name)))
+            .parent_path());
+    ASSERT_EQ(0, symlink(c.target,
+                         (temp_ / ("tree/" + std::string(c.name))).c_str()));
+  }
+  EXPECT_TRUE(zipAndUnpack());
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = temp_ / ("out/" + std::string(c.name));
+    EXPECT_EQ(c.made, boost::filesystem::is_symlink(path));
+    if (c.made) {
+      EXPECT_EQ(c.target, boost::filesystem::read_symlink(path).string());
+    } else {
+      EXPECT_FALSE(
+          boost::filesystem::exists(boost::filesystem::symlink_status(path)));
+      EXPECT_NE(std::string::npos,
+                logText().find(std::string("Skipped link ") + c.name + " -> "));
+    }
+  }
+  EXPECT_EQ("jvm", readFile(temp_ / "out/lib/current"));
+  EXPECT_EQ("jvm", readFile(temp_ / "out/top"));
 }
 
 TEST_F(ZipUnpackerTest, CorruptEntryDataFails) {

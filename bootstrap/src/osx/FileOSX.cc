@@ -3,6 +3,8 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -67,6 +69,21 @@ bool File::writeWhole(const std::string& contents) {
 
 bool File::setExecutableFlag() {
   return foundation::setPosixPermissions(path, 0755);
+}
+
+unsigned File::getPermissions() const {
+  struct stat info;
+  if (path.empty() || stat(path.c_str(), &info) != 0)
+    return 0;
+  return static_cast<unsigned>(info.st_mode) & 07777u;
+}
+
+bool File::setPermissions(unsigned mode) {
+  return foundation::setPosixPermissions(path, mode);
+}
+
+bool File::createSymbolicLink(const std::string& target) {
+  return !path.empty() && symlink(target.c_str(), path.c_str()) == 0;
 }
 
 std::string File::getAbsolutePath() const {

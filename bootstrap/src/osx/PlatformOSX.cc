@@ -24,9 +24,9 @@ const size_t kExecutablePathBufferSize = 4096;
 // Plans the unpacked archive in `staged` to lie over the installed `target`
 // as the archive would if unpacked in place: where both have a folder of a
 // name, their contents are merged; any other item of the archive replaces
-// what is installed under its name as a whole. A link in the installation is
-// replaced, never followed. Installed items in `removed` (by identity) count
-// as absent.
+// what is installed under its name as a whole. A link, in the installation or
+// in the archive, is replaced as a whole, never followed. Installed items in
+// `removed` (by identity) count as absent.
 void planOverlay(StagedReplacement& replacement,
                  const File& staged,
                  const File& target,
@@ -37,8 +37,8 @@ void planOverlay(StagedReplacement& replacement,
   for (const File& item : items) {
     const std::string name = StringUtilities::split(item.getPath(), '/').back();
     File installed(target, name);
-    if (item.isDirectory() && installed.isDirectory() && !installed.isLink() &&
-        removed.count(installed.getIdentity()) == 0) {
+    if (item.isDirectory() && !item.isLink() && installed.isDirectory() &&
+        !installed.isLink() && removed.count(installed.getIdentity()) == 0) {
       planOverlay(replacement, item, installed, removed);
     } else {
       replacement.add(item.getPath(), installed.getPath());

@@ -1,5 +1,9 @@
 // The installation of a new native launcher over the bundle.
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -80,6 +84,28 @@ TEST_F(UnpackUpdaterTest, ABadArchiveKeepsTheInstalledLauncher) {
   // Neither is a missing archive a reason to remove anything.
   platform_.unpackUpdater(File(temp_ / "none.zip"), *bundleSettings_, window_);
   EXPECT_EQ(readFile(contents_ + "/game/g"), "old");
+}
+
+// A link in the archive takes the place of what is installed under its name
+// as a whole, also where a folder was installed: it is not entered as one.
+TEST_F(UnpackUpdaterTest, ALinkReplacesAnInstalledFolder) {
+  if (system("zip -v > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "zip is not installed";
+  const std::string versions = "Frameworks/launcher.framework/Versions";
+  writeFile(contents_ + "/" + versions + "/Current/launcher", "old");
+  const std::string tree = temp_ / "tree";
+  writeFile(tree + "/Contents/" + versions + "/B/launcher", "new");
+  ASSERT_EQ(
+      0, symlink("B", (tree + "/Contents/" + versions + "/Current").c_str()));
+  const std::string command =
+      "cd '" + tree + "' && zip -q -r -y ../update.zip Contents";
+  ASSERT_EQ(0, system(command.c_str())) << command;
+
+  EXPECT_TRUE(platform_.unpackUpdater(File(temp_ / "update.zip"),
+                                      *bundleSettings_, window_));
+  EXPECT_TRUE(fs::is_symlink(contents_ + "/" + versions + "/Current"));
+  EXPECT_EQ("new", readFile(contents_ + "/" + versions + "/Current/launcher"));
+  EXPECT_EQ("new", readFile(contents_ + "/" + versions + "/B/launcher"));
 }
 
 TEST_F(UnpackUpdaterTest, TheUpdateTaskGoesOnOnThisPlatform) {

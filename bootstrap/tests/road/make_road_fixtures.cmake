@@ -14,7 +14,10 @@
 #   launcher-1.jar(.lzma), launcher-2.jar(.lzma)  the recorder, versions 1, 2
 #   launcher-1-truncated.jar.lzma   the first half of launcher-1.jar.lzma
 #   native-update.zip       a bundle's Contents: new programs and a runtime
-#                           "jre-native" whose programs are not executable
+#                           "jre-native", none of them executable
+#   native-programs.zip     a bundle's Contents whose programs are scripts
+#                           stored with their modes (one set-user-id) and a
+#                           link, made with zip -r -y
 #   native-folder-over-file.zip  Contents/MacOS/launcher as a folder
 #   native-truncated.zip    the first half of native-update.zip
 
@@ -95,6 +98,25 @@ file(CHMOD_RECURSE "${native}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE
 set(run_in "${native}")
 run("${ZIP}" -q -r "${OUT}/native-update.zip" Contents)
 first_half("${OUT}/native-update.zip" "${OUT}/native-truncated.zip")
+
+# Each program writes its name into the file its first argument names.
+set(programs "${work}/programs")
+foreach(program "MacOS/bootstrap" "MacOS/tool"
+        "Tessaline Updater.app/Contents/MacOS/Tessaline Updater")
+  get_filename_component(name "${program}" NAME)
+  file(WRITE "${programs}/Contents/${program}"
+       "#!/bin/sh\necho '${name}' > \"$1\"\n")
+  file(CHMOD "${programs}/Contents/${program}" PERMISSIONS
+       OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+       WORLD_READ WORLD_EXECUTE)
+endforeach()
+file(CHMOD "${programs}/Contents/MacOS/tool" PERMISSIONS SETUID
+     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+     WORLD_READ WORLD_EXECUTE)
+file(WRITE "${programs}/Contents/MacOS/notes.txt" "not a program\n")
+file(CREATE_LINK bootstrap "${programs}/Contents/MacOS/tessaline" SYMBOLIC)
+set(run_in "${programs}")
+run("${ZIP}" -q -r -y "${OUT}/native-programs.zip" Contents)
 
 set(folder "${work}/folder")
 file(WRITE "${folder}/Contents/MacOS/launcher/inside" "a folder now\n")

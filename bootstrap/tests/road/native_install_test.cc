@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,25 @@ const char* const kInstalled[][2] = {
     {"launcher.jar", "jar\n"},
     {"Updater.app/u", "u\n"},
 };
+
+// The updater application's program, below the "Contents" folder.
+const char kUpdaterProgram[] =
+    "/Tessaline Updater.app/Contents/MacOS/Tessaline Updater";
+
+// Runs `program` with one argument and waits for it; its exit status, or -1
+// when it could not be started.
+int runProgram(const std::string& program, const std::string& argument) {
+  pid_t child = -1;
+  char* argv[] = {const_cast<char*>(program.c_str()),
+                  const_cast<char*>(argument.c_str()), nullptr};
+  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) !=
+      0)
+    return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    return -1;
+  return WEXITSTATUS(status);
+}
 
 class NativeInstallTest : public testing_support::RoadTest {
  protected:
@@ -118,6 +138,40 @@ TEST_F(NativeInstallTest, AnUpdateReplacesTheRunningProgramAndGoesOn) {
                            "/Tessaline Updater/Contents/MacOS/nativeUpdater"));
   EXPECT_FALSE(fs::exists(appData() + "/tmp/tmpLauncher.tmp"));
   EXPECT_TRUE(logHas("Java bin dir: ./runtime/jre-x64/jre-native/bin\n"));
+}
+
+// An archive made by `zip -r -y` from files with real modes: every program
+// comes out executable as stored, so the installed bundle starts and can
+// start its updater; nothing comes out set-user-id; a link stays a link.
+TEST_F(NativeInstallTest, TheInstalledProgramsStartAfterAnUpdate) {
+  installBundle();
+  Document update;
+  update.nativeFile = "native-programs.zip";
+  serve(update);
+  start();
+  ASSERT_TRUE(platform_.messages.empty());
+
+  const struct {
+    const char* program;
+    const char* name;
+  } kPrograms[] = {
+      {"/MacOS/bootstrap", "bootstrap"},
+      {kUpdaterProgram, "Tessaline Updater"},
+      {"/MacOS/tool", "tool"},  // Executable only as the archive stores it.
+      {"/MacOS/tessaline", "bootstrap"},
+  };
+  for (const auto& p : kPrograms) {
+    SCOPED_TRACE(p.program);
+    const std::string out = temp_ / "started.txt";
+    fs::remove(out);
+    EXPECT_EQ(0, runProgram(contents() + p.program, out));
+    EXPECT_EQ(std::string(p.name) + "\n", readFile(out));
+  }
+  EXPECT_TRUE(fs::is_symlink(contents() + "/MacOS/tessaline"));
+  struct stat tool;
+  ASSERT_EQ(0, stat((contents() + "/MacOS/tool").c_str(), &tool));
+  EXPECT_EQ(0u, tool.st_mode & 07000);
+  EXPECT_FALSE(isExecutable(contents() + "/MacOS/notes.txt"));
 }
 
 TEST_F(NativeInstallTest, AFolderMayTakeThePlaceOfAFile) {
