@@ -13,6 +13,7 @@
 #include "Window.h"
 #include "foundation/Alert.h"
 #include "foundation/AppDataFolder.h"
+#include "foundation/ApplicationLauncher.h"
 #include "foundation/ConsoleLog.h"
 #include "foundation/MainBundle.h"
 #include "foundation/ProcessInfo.h"
@@ -43,6 +44,20 @@ void planOverlay(StagedReplacement& replacement,
     } else {
       replacement.add(item.getPath(), installed.getPath());
     }
+  }
+}
+
+// Makes the bundle's own program and its updater's program below `contents`
+// (a "Contents" folder) executable, so that the bundle starts and can update
+// itself again; those that are missing are passed over.
+void makeOwnProgramsExecutable(const std::string& contents) {
+  for (const std::string& program :
+       {contents + "/MacOS/bootstrap",
+        foundation::applicationExecutable(contents +
+                                          "/Tessaline Updater.app")}) {
+    File file(program);
+    if (file.isFile())
+      file.setExecutableFlag();
   }
 }
 
@@ -149,6 +164,7 @@ void PlatformOSX::makeStagedProgramsExecutable(const File& staging,
   for (const File& runtime : runtimes)
     makeRuntimeExecutable(runtime);
   makeBundleProgramsExecutable(contents.getPath());
+  makeOwnProgramsExecutable(contents.getPath());
 }
 
 bool PlatformOSX::unpackUpdater(const File& archive,
@@ -195,5 +211,6 @@ bool PlatformOSX::unpackUpdater(const File& archive,
   const File bin = makeRuntimeExecutable(installedRuntime(*this, settings));
   *log << "Java bin dir: " << bin.getPath() << std::endl;
   makeBundleProgramsExecutable(settings.appDir);
+  makeOwnProgramsExecutable(settings.appDir);
   return true;
 }

@@ -40,7 +40,8 @@ class PlatformOSX : public PlatformCommon {
   // StagedReplacement, so a running program is replaced safely and a failure
   // or a crash leaves the installed launcher whole. Then the runtime that is
   // installed afterwards becomes the settings' javaVersion and its programs,
-  // and the bundle's, are made executable. The archive is removed.
+  // and the bundle's (its own "MacOS/bootstrap" and its updater's among
+  // them), are made executable. The archive is removed.
   bool unpackUpdater(const File& archive,
                      Settings& settings,
                      Window& window) override;

@@ -93,6 +93,9 @@ file(WRITE "${native}/Contents/runtime/jre-x64/jre-native/bin/java"
      "#!/bin/sh\n")
 file(WRITE "${native}/Contents/runtime/jre-x64/jre-native/lib/jspawnhelper"
      "helper\n")
+file(WRITE
+     "${native}/Contents/Tessaline Updater.app/Contents/MacOS/Tessaline Updater"
+     "new updater\n")
 file(CHMOD_RECURSE "${native}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE
      DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(run_in "${native}")

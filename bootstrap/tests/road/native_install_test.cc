@@ -136,6 +136,10 @@ TEST_F(NativeInstallTest, AnUpdateReplacesTheRunningProgramAndGoesOn) {
   EXPECT_TRUE(isExecutable(contents() + "/MacOS/launcher"));
   EXPECT_TRUE(isExecutable(contents() +
                            "/Tessaline Updater/Contents/MacOS/nativeUpdater"));
+  // The archive stores no executable bits: the bundle's own program and its
+  // updater's are made executable all the same, so that both still start.
+  EXPECT_TRUE(isExecutable(contents() + "/MacOS/bootstrap"));
+  EXPECT_TRUE(isExecutable(contents() + kUpdaterProgram));
   EXPECT_FALSE(fs::exists(appData() + "/tmp/tmpLauncher.tmp"));
   EXPECT_TRUE(logHas("Java bin dir: ./runtime/jre-x64/jre-native/bin\n"));
 }
