@@ -68,6 +68,13 @@ bool InstallJavaTask::run(TaskRunner& runner,
   } else {
     // The start must use a runtime that is really there.
     settings.javaVersion = platform->getLatestJava(settings.is64, ".");
+    if (*cancelled && settings.javaVersion.empty()) {
+      // The user closed the window, and nothing could start without a
+      // runtime: the run ends here, without a failure's message.
+      log << "The window was closed; the runtime install was interrupted"
+          << std::endl;
+      return false;
+    }
     if (!*cancelled) {
       // As a failed download of it would: the message ends the run.
       const bool none = settings.javaVersion.empty();

@@ -20,10 +20,12 @@ class InstallJavaTask : public Task {
                   LogFile& log,
                   TaskFactory& factory);
 
-  // Always true. Only a complete unpack replaces anything: after a failure,
-  // or when the window was closed, the installed runtimes stay as they were
-  // and the settings name the runtime that is still installed. A failure
-  // queues the runtime's failure message next, as its download would.
+  // Only a complete unpack replaces anything: after a failure, or when the
+  // window was closed, the installed runtimes stay as they were and the
+  // settings name the runtime that is still installed. A failure queues the
+  // runtime's failure message next, as its download would. True, except when
+  // the window was closed and no runtime is installed: the run then ends
+  // quietly, as a download the user interrupts ends it.
   bool run(TaskRunner& runner,
            Platform* platform,
            Window& window,

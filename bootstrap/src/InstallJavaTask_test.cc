@@ -16,19 +16,6 @@ using testing_support::writeFile;
 using testing_support::writeZip;
 namespace fs = boost::filesystem;
 
-// A window whose close happens while the runtime is unpacked.
-class ClosingPlatform : public testing_support::MessageRecordingPlatform {
- public:
-  using MessageRecordingPlatform::MessageRecordingPlatform;
-  bool unpackZip(const std::string& source,
-                 const std::string& target) override {
-    if (closeDuring)
-      closeDuring->notifyClose();
-    return MessageRecordingPlatform::unpackZip(source, target);
-  }
-  Window* closeDuring = nullptr;
-};
-
 class InstallJavaTaskTest : public testing_support::TaskFixture {
  protected:
   InstallJavaTaskTest() {
@@ -43,15 +30,16 @@ class InstallJavaTaskTest : public testing_support::TaskFixture {
     writeFile(temp_ / "tmp/_tmpJava.lzma",
               makeLzma(readFile(temp_ / "runtime.zip")));
   }
-  void install(const std::string& version, Platform* platform) {
-    Platform* chosen = platform;
-    TaskRunner runner(chosen, window_, *settings_);
+  // Runs the install, then a task that logs "the run went on".
+  void install(const std::string& version) {
+    TaskRunner runner(platformPointer_, window_, *settings_);
     runner.addTask(
         std::make_shared<InstallJavaTask>(
             temp_ / "tmp/_tmpJava",
             File(platform_.getJavaDir(true, "."), version), nullptr,
             factory_.createWarnLogTask("fallback ran"), log_, factory_),
         nullptr);
+    runner.addTask(factory_.createWarnLogTask("the run went on"), nullptr);
     runner.runTasks(nullptr);
   }
 };
@@ -61,7 +49,7 @@ TEST_F(InstallJavaTaskTest, InstallsTheNewRuntimeAndRemovesTheOthers) {
             {"bin/java", "new java"},
             {"lib/", ""},
             {"lib/jspawnhelper", "helper"}});
-  install("new", &platform_);
+  install("new");
   EXPECT_EQ(readFile(temp_ / "runtime/jre-x64/new/bin/java"), "new java");
   EXPECT_TRUE(isExecutable(temp_ / "runtime/jre-x64/new/bin/java"));
   EXPECT_TRUE(isExecutable(temp_ / "runtime/jre-x64/new/lib/jspawnhelper"));
@@ -100,7 +88,7 @@ TEST_F(InstallJavaTaskTest, AFailedUnpackKeepsTheInstalledRuntime) {
     SCOPED_TRACE(c.name);
     settings_->javaVersion = "new";
     c.prepare();
-    install("new", &platform_);
+    install("new");
     EXPECT_EQ(readFile(temp_ / "runtime/jre-x64/old/bin/java"), "old java");
     EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new"));
     EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new_tmp"));
@@ -116,7 +104,7 @@ TEST_F(InstallJavaTaskTest, AFailedUnpackKeepsTheInstalledRuntime) {
   }
   // With nothing installed before, the message is the first install's.
   fs::remove_all(temp_ / "runtime");
-  install("new", &platform_);
+  install("new");
   EXPECT_EQ(settings_->javaVersion, "");
   EXPECT_EQ(platform_.messages,
             std::vector<std::string>{settings_->downloadRuntimeMessage});
@@ -125,7 +113,7 @@ TEST_F(InstallJavaTaskTest, AFailedUnpackKeepsTheInstalledRuntime) {
 TEST_F(InstallJavaTaskTest, AFailedReinstallKeepsTheSameVersion) {
   writeFile(temp_ / "runtime/jre-x64/new/bin/java", "installed");
   download({{"bin/java", "no folder entry first"}});
-  install("new", &platform_);
+  install("new");
   EXPECT_EQ(readFile(temp_ / "runtime/jre-x64/new/bin/java"), "installed");
 }
 
@@ -133,21 +121,38 @@ TEST_F(InstallJavaTaskTest, AReinstallReplacesTheSameVersion) {
   writeFile(temp_ / "runtime/jre-x64/new/bin/java", "installed");
   writeFile(temp_ / "runtime/jre-x64/new/stale", "stale");
   download({{"bin/", ""}, {"bin/java", "fresh"}});
-  install("new", &platform_);
+  install("new");
   EXPECT_EQ(readFile(temp_ / "runtime/jre-x64/new/bin/java"), "fresh");
   EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new/stale"));
   EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new_old_tmp"));
 }
 
 TEST_F(InstallJavaTaskTest, ClosingTheWindowInstallsNothingAndKeepsTheOld) {
-  ClosingPlatform closing(log_, temp_ / "appdata", temp_.path());
-  closing.closeDuring = &window_;
+  platform_.closeWhileUnpacking = &window_;
   download({{"bin/", ""}, {"bin/java", "new java"}});
-  install("new", &closing);
+  install("new");
   EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new"));
   EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new_tmp"));
   EXPECT_EQ(readFile(temp_ / "runtime/jre-x64/old/bin/java"), "old java");
+  EXPECT_EQ(settings_->javaVersion, "old");
   EXPECT_TRUE(contains("\nfallback ran\n"));
+  EXPECT_TRUE(contains("\nthe run went on\n"));
+  EXPECT_TRUE(platform_.messages.empty());
+}
+
+// Without a runtime nothing can start: the run ends, and says nothing of a
+// failure, for there was none.
+TEST_F(InstallJavaTaskTest, ClosingTheWindowDuringAFirstInstallEndsTheRun) {
+  fs::remove_all(temp_ / "runtime");
+  platform_.closeWhileUnpacking = &window_;
+  download({{"bin/", ""}, {"bin/java", "new java"}});
+  install("new");
+  EXPECT_FALSE(fs::exists(temp_ / "runtime/jre-x64/new"));
+  EXPECT_EQ(settings_->javaVersion, "");
+  EXPECT_TRUE(platform_.messages.empty());
+  EXPECT_FALSE(contains("fallback ran"));
+  EXPECT_FALSE(contains("the run went on"));
+  EXPECT_TRUE(contains("the runtime install was interrupted"));
 }
 
 }  // namespace

@@ -115,6 +115,35 @@ TEST_F(PortableRoadTest, OfflineWithEverythingInstalledStartsWhatIsThere) {
   }
 }
 
+// The user closes the window while the runtime is set up. On a first install
+// the run ends there, quietly: nothing is installed, started or shown. Over
+// an installation the update of the runtime is dropped and the run goes on
+// with the installed one.
+TEST_F(PortableRoadTest, ClosingTheWindowDuringTheRuntimeInstall) {
+  serve(Document());
+  platform_.closeWhileUnpacking = &window_;
+  start();
+  EXPECT_TRUE(platform_.messages.empty());
+  EXPECT_FALSE(fs::exists(record()));
+  EXPECT_FALSE(fs::exists(runtimeFolder("jre-a")));
+  EXPECT_FALSE(fs::exists(jar()));
+  EXPECT_TRUE(logHas("the runtime install was interrupted"));
+
+  platform_.closeWhileUnpacking = nullptr;
+  start();
+  ASSERT_EQ("version 1", startedVersion());
+  Document update;
+  update.runtimeVersion = "jre-b";
+  update.jar = 2;
+  serve(update);
+  platform_.closeWhileUnpacking = &window_;
+  start();
+  EXPECT_TRUE(platform_.messages.empty());
+  EXPECT_EQ("version 2", startedVersion());
+  EXPECT_TRUE(isExecutable(runtimeFolder("jre-a") + "/bin/java"));
+  EXPECT_FALSE(fs::exists(runtimeFolder("jre-b")));
+}
+
 TEST_F(PortableRoadTest, ATemporaryFolderOnAnotherFileSystemServesToo) {
   const std::string tmp = "/dev/shm/" + fs::unique_path("road-%%%%%%").string();
   struct stat a, b;

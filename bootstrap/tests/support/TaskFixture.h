@@ -29,13 +29,22 @@ inline bool isExecutable(const std::string& path) {
           boost::filesystem::owner_exe) != 0;
 }
 
+// Records its message boxes; closes `closeWhileUnpacking` (when set) as a
+// user would while a zip archive is unpacked.
 class MessageRecordingPlatform : public TestPlatform {
  public:
   using TestPlatform::TestPlatform;
   void showMessageBox(std::string message, Settings&) override {
     messages.push_back(message);
   }
+  bool unpackZip(const std::string& source,
+                 const std::string& target) override {
+    if (closeWhileUnpacking)
+      closeWhileUnpacking->notifyClose();
+    return TestPlatform::unpackZip(source, target);
+  }
   std::vector<std::string> messages;
+  Window* closeWhileUnpacking = nullptr;
 };
 
 class TaskFixture : public testing::Test {
