@@ -13,6 +13,16 @@ const char kMainClass[] = "net.tessaline.launcher.Main";
 const unsigned kConfigDeadlineMs = 60000;
 const unsigned long long kConfigMaxBytes = 4ull << 20;
 
+// The lock folder an option names. A path's normal form drops trailing
+// separators, which would turn the root into the empty path, that is, into
+// no lock folder at all; the root stays the root instead.
+File lockFolder(const std::string& value) {
+  File folder(value);
+  if (folder.getPath().empty() && !value.empty())
+    return File("/.");
+  return folder;
+}
+
 }  // namespace
 
 Settings::Settings(Platform* platform, std::vector<std::string>& arguments)
@@ -41,7 +51,7 @@ Settings::Settings(Platform* platform, std::vector<std::string>& arguments)
     } else if (option == "--tmpDir") {
       tmpDir = File(arguments[i + 1]);
     } else if (option == "--lockDir") {
-      lockDir = File(arguments[i + 1]);
+      lockDir = lockFolder(arguments[i + 1]);
     }
   }
   const std::vector<std::string> own(arguments.begin(),

@@ -190,6 +190,19 @@ TEST_F(BootstrapTest, WorkAndLockFolderOptions) {
   EXPECT_EQ("fresh", record[11]);  // argv is not rewritten.
 }
 
+// The root reaches the launcher as the root, not as the empty path, which
+// would mean no lock folder at all.
+TEST_F(BootstrapTest, TheRootIsALockFolderLikeAnyOther) {
+  serveHash(ownHash());
+  bundle_->installRuntime(kRuntime);
+  RunResult result = run({"--lockDir", "/"});
+  EXPECT_EQ(0, result.exitStatus) << result.standardError;
+  const std::vector<std::string> record = bundle_->launcherRecord();
+  ASSERT_GE(record.size(), 8u);
+  ASSERT_FALSE(record[7].empty());
+  EXPECT_EQ("/", boost::filesystem::canonical(record[7]).string());
+}
+
 TEST_F(BootstrapTest, DifferentHashStartsTheUpdaterWithoutWaiting) {
   serveHash(std::string(40, '0'));
   bundle_->installRuntime(kRuntime);
