@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
@@ -26,7 +30,45 @@ using testing_support::readFile;
 using testing_support::writeFile;
 namespace fs = boost::filesystem;
 
-class PortableRoadTest : public testing_support::RoadTest {};
+class PortableRoadTest : public testing_support::RoadTest {
+ protected:
+  // Keeps the installed runtimes and jar, and puts them back (before each
+  // crash of a crash test).
+  void saveInstallation() {
+    for (const char* part : {"runtime", "game"})
+      copyTree(contents() + "/" + part, saved() + "/" + part);
+  }
+  void restoreInstallation() {
+    for (const char* part : {"runtime", "game"}) {
+      fs::remove_all(contents() + "/" + part);
+      copyTree(saved() + "/" + part, contents() + "/" + part);
+    }
+  }
+  // Runs the tasks that `make` builds with the real factory, in order, on
+  // settings as a start makes them; `javaVersion`, when given, is the
+  // runtime that the configuration check asked for.
+  void runTasks(const std::function<
+                    std::vector<std::shared_ptr<Task>>(TaskFactory&)>& make,
+                const std::string& javaVersion = "") {
+    std::unique_ptr<Settings> s = settings();
+    if (!javaVersion.empty())
+      s->javaVersion = javaVersion;
+    Platform* platform = &platform_;
+    TaskRunner runner(platform, window_, *s);
+    DefualtTaskFactory factory(log_);
+    for (const std::shared_ptr<Task>& task : make(factory))
+      runner.addTask(task, nullptr);
+    runner.runTasks(nullptr);
+  }
+
+ private:
+  // Copies a tree with its permission bits.
+  static void copyTree(const std::string& from, const std::string& to) {
+    fs::create_directories(fs::path(to).parent_path());
+    fs::copy(from, to, fs::copy_options::recursive);
+  }
+  std::string saved() const { return temp_ / "saved"; }
+};
 
 TEST_F(PortableRoadTest, AFreshInstallDownloadsInstallsAndStartsJava) {
   serve(Document());
@@ -271,12 +313,6 @@ TEST_F(PortableRoadTest, DamagedDownloadsInstallNothingAndSaySo) {
   }
 }
 
-// Copies a tree with its permission bits.
-void copyTree(const std::string& from, const std::string& to) {
-  fs::create_directories(fs::path(to).parent_path());
-  fs::copy(from, to, fs::copy_options::recursive);
-}
-
 // Reinstalls of the runtime (same version, other contents) and of the jar,
 // each ended by a crash before every step of putting it in place; the next
 // start finds a whole runtime and jar, old or new, and starts them.
@@ -320,15 +356,7 @@ TEST_F(PortableRoadTest, ACrashAtAnyStepOfAnInstallLeavesAWorkingInstallation) {
   };
   serveNoDocument();  // The next start runs what is installed.
   // The first installation, to go back to before each crash.
-  const std::string saved = temp_ / "saved";
-  for (const char* part : {"runtime", "game"})
-    copyTree(contents() + "/" + part, saved + "/" + part);
-  auto restore = [&] {
-    for (const char* part : {"runtime", "game"}) {
-      fs::remove_all(contents() + "/" + part);
-      copyTree(saved + "/" + part, contents() + "/" + part);
-    }
-  };
+  saveInstallation();
   installHooks();
   for (const Install& install : installs) {
     SCOPED_TRACE(install.name);
@@ -336,12 +364,9 @@ TEST_F(PortableRoadTest, ACrashAtAnyStepOfAnInstallLeavesAWorkingInstallation) {
     // after going back to the first installation.
     auto installOnce = [&] {
       install.download();
-      std::unique_ptr<Settings> s = settings();
-      Platform* platform = &platform_;
-      TaskRunner runner(platform, window_, *s);
-      DefualtTaskFactory factory(log_);
-      runner.addTask(install.task(factory), nullptr);
-      runner.runTasks(nullptr);
+      runTasks([&](TaskFactory& factory) {
+        return std::vector<std::shared_ptr<Task>>{install.task(factory)};
+      });
     };
     const int steps = testing_support::countCommitSteps(installOnce);
     ASSERT_TRUE(install.isNew());
@@ -349,7 +374,7 @@ TEST_F(PortableRoadTest, ACrashAtAnyStepOfAnInstallLeavesAWorkingInstallation) {
 
     for (int crash = 0; crash < steps; ++crash) {
       SCOPED_TRACE("crash before step " + std::to_string(crash));
-      restore();
+      restoreInstallation();
       ASSERT_TRUE(testing_support::crashBeforeStep(crash, installOnce));
 
       platform_.messages.clear();
@@ -416,15 +441,7 @@ TEST_F(PortableRoadTest, ACrashAtAnyStepOfAnUpdateLeavesAWorkingInstallation) {
   std::vector<std::string> wholeB = wholeA;
   wholeB.insert(std::lower_bound(wholeB.begin(), wholeB.end(), "marker-2"),
                 "marker-2");
-  const std::string saved = temp_ / "saved";
-  for (const char* part : {"runtime", "game"})
-    copyTree(contents() + "/" + part, saved + "/" + part);
-  auto restore = [&] {
-    for (const char* part : {"runtime", "game"}) {
-      fs::remove_all(contents() + "/" + part);
-      copyTree(saved + "/" + part, contents() + "/" + part);
-    }
-  };
+  saveInstallation();
   // What the configuration check queues after both downloads.
   auto updateOnce = [this] {
     fs::copy_file(fixture("runtime-2.lzma"), appData() + "/tmp/_tmpJava.lzma",
@@ -432,19 +449,16 @@ TEST_F(PortableRoadTest, ACrashAtAnyStepOfAnUpdateLeavesAWorkingInstallation) {
     fs::copy_file(fixture("launcher-2.jar.lzma"),
                   appData() + "/tmp/launchertmp.jar.lzma",
                   fs::copy_option::overwrite_if_exists);
-    std::unique_ptr<Settings> s = settings();
-    s->javaVersion = "jre-b";
-    Platform* platform = &platform_;
-    TaskRunner runner(platform, window_, *s);
-    DefualtTaskFactory factory(log_);
-    runner.addTask(factory.createInstallJavaTask(appData() + "/tmp/_tmpJava",
-                                                 File(runtimeFolder("jre-b")),
-                                                 nullptr, nullptr),
-                   nullptr);
-    runner.addTask(factory.createInstallLauncherJarTask(
-                       appData() + "/tmp/launcher", nullptr, nullptr),
-                   nullptr);
-    runner.runTasks(nullptr);
+    runTasks(
+        [this](TaskFactory& factory) {
+          return std::vector<std::shared_ptr<Task>>{
+              factory.createInstallJavaTask(appData() + "/tmp/_tmpJava",
+                                            File(runtimeFolder("jre-b")),
+                                            nullptr, nullptr),
+              factory.createInstallLauncherJarTask(appData() + "/tmp/launcher",
+                                                   nullptr, nullptr)};
+        },
+        "jre-b");
   };
   serveNoDocument();
 
@@ -473,7 +487,7 @@ TEST_F(PortableRoadTest, ACrashAtAnyStepOfAnUpdateLeavesAWorkingInstallation) {
       if (runtimesBeforeStep()[crash + 1].count(identity) == 0)
         deletedInStep.push_back(name);
     }
-    restore();
+    restoreInstallation();
     ASSERT_TRUE(testing_support::crashBeforeStep(
         static_cast<int>(crash), updateOnce, [] {
           // The deletion had begun: the Java library went first.
