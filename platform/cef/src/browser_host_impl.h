@@ -68,6 +68,13 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
   // (none: the engine's same-origin policy alone), on UI. Runs at every
   // main-frame commit and, for every live browser, after the rules change.
   void ApplyCrossOriginRules();
+  // The same for the origin of `url`, the page a view without a document is
+  // about to load: the engine hands the list to the web process together
+  // with the new page, so the rules hold before its first script runs.
+  // (Given to a view that shows a document, the list goes to that
+  // document's web process, which keeps it for good; hence commits, which
+  // come after the first scripts, only for pages reached from another.)
+  void ApplyCrossOriginRulesFor(const std::string& url);
 
   // CefBrowser methods:
   CefRefPtr<CefBrowserHost> GetHost() override { return this; }
