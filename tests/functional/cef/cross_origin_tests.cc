@@ -151,7 +151,18 @@ class CrossOriginTest : public BrowserTest {
     return answered ? title : "no answer";
   }
 
+  // Starts a loopback server that answers data.txt with "from-loopback",
+  // lets pages of tstest://first reach it, and returns the data's URL.
+  std::string LoopbackTarget() {
+    loopback_.AddFile("/data.txt", "from-loopback", "text/plain");
+    EXPECT_TRUE(loopback_.Start());
+    EXPECT_TRUE(CefAddCrossOriginWhitelistEntry("tstest://first", "http",
+                                                "127.0.0.1", false));
+    return loopback_.Url("/data.txt");
+  }
+
   int probes_ = 0;
+  tessaline_test::ContentServer loopback_;
 };
 
 TEST_F(CrossOriginTest, OnlyTheNamedTargetsOfThePagesOriginAreReachable) {
@@ -220,27 +231,18 @@ TEST_F(CrossOriginTest, ALoopbackPageIsNotGivenTheRulesOfAnotherOrigin) {
 }
 
 TEST_F(CrossOriginTest, WebTargetsFollowTheRulesToo) {
-  tessaline_test::ContentServer server;
-  server.AddFile("/data.txt", "from-loopback", "text/plain");
-  ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(CefAddCrossOriginWhitelistEntry("tstest://first", "http",
-                                              "127.0.0.1", false));
+  const std::string data = LoopbackTarget();
   CefRefPtr<CefBrowser> other = OpenProbe("tstest://other/page.html");
-  EXPECT_EQ(Probe(other, server.Url("/data.txt")), "refused");
+  EXPECT_EQ(Probe(other, data), "refused");
   CefRefPtr<CefBrowser> first = OpenProbe("tstest://first/page.html");
-  EXPECT_EQ(Probe(first, server.Url("/data.txt")), "200 from-loopback");
+  EXPECT_EQ(Probe(first, data), "200 from-loopback");
 }
 
 // The rules are in place before a page's first script runs, in every view
 // that opens on the page or is told to load it as its first page, also when
 // several views and web processes come and go.
 TEST_F(CrossOriginTest, TheRulesHoldFromAPagesFirstScript) {
-  tessaline_test::ContentServer server;
-  server.AddFile("/data.txt", "from-loopback", "text/plain");
-  ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(CefAddCrossOriginWhitelistEntry("tstest://first", "http",
-                                              "127.0.0.1", false));
-  const std::string query = "/early.html?" + server.Url("/data.txt");
+  const std::string query = "/early.html?" + LoopbackTarget();
   struct Case {
     const char* name;
     std::string url;
@@ -268,20 +270,16 @@ TEST_F(CrossOriginTest, TheRulesHoldFromAPagesFirstScript) {
 // A frame's navigation gives the view none of the rules of the frame's
 // origin, nor takes those of the page's.
 TEST_F(CrossOriginTest, AFramesOriginDoesNotChangeThePagesRules) {
-  tessaline_test::ContentServer server;
-  server.AddFile("/data.txt", "from-loopback", "text/plain");
-  ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(CefAddCrossOriginWhitelistEntry("tstest://first", "http",
-                                              "127.0.0.1", false));
+  const std::string data = LoopbackTarget();
   const int loads = handler_->Count("OnLoadEnd");
   CefRefPtr<CefBrowser> first = handler_->CreateBrowser(
       "tstest://first/framing.html?tstest://other/page.html");
   ASSERT_TRUE(handler_->WaitFor("OnLoadEnd", loads + 1));
-  EXPECT_EQ(Probe(first, server.Url("/data.txt")), "200 from-loopback");
+  EXPECT_EQ(Probe(first, data), "200 from-loopback");
   CefRefPtr<CefBrowser> other = handler_->CreateBrowser(
       "tstest://other/framing.html?tstest://first/page.html");
   ASSERT_TRUE(handler_->WaitFor("OnLoadEnd", loads + 2));
-  EXPECT_EQ(Probe(other, server.Url("/data.txt")), "refused");
+  EXPECT_EQ(Probe(other, data), "refused");
 }
 
 }  // namespace

@@ -348,36 +348,44 @@ TEST(RequestWindowTest, ExtractionWritesOnlyBelowTheWorkingAndLockFolders) {
   RunLauncherInChild(run);
 }
 
+// Starts a game instance for `page` on a scripted process, closes every
+// window so that the launcher hides, and crashes the game: the launcher
+// window comes back for the report. Returns the crashed instance's token.
+int CrashWhileHidden(CefRefPtr<WindowRecorder> page) {
+  std::shared_ptr<GameController> controller =
+      ClientHandler::GetInstance()->GetGameController();
+  auto starter = std::make_shared<game_test::FakeStarter>();
+  const int token = controller->AddStarterForTesting(starter);
+  auto callbacks = std::make_shared<GameCallbacks>(3, page.get(), false);
+  callbacks->SetVersionId("crashing-1.0");
+  callbacks->OnReady(token, 0, 0);
+  EXPECT_TRUE(
+      page->Send("start_game_instance", "[" + std::to_string(token) + "]"));
+  auto process = std::make_shared<game_test::ScriptedProcess>();
+  starter->promise.set_value({callbacks, process});
+  EXPECT_TRUE(page->WaitFor("game_callback", 2, kWaitMs)) << "playing";
+  cef_test::ScopedLogCapture log;
+  cef_test::CloseWindowAsUser(FindLauncherWindow());
+  EXPECT_TRUE(cef_test::WaitUntil(
+      [&]() { return log.Contains("Hiding launcher!"); }, kWaitMs));
+  process->Exit(1);
+  EXPECT_TRUE(
+      cef_test::WaitUntil([]() { return !!FindLauncherWindow(); }, kWaitMs));
+  return token;
+}
+
 // A game that crashes while no launcher window is open leaves its report
 // for the page; the launcher window comes back, and only once a page has
 // fetched the report may the launcher quit.
 TEST(RequestWindowTest, ACrashWaitsForThePageThenTheLauncherQuits) {
   FolderRun run;
   run.drive = [&]() {
-    ClientHandler* handler = ClientHandler::GetInstance();
-    std::shared_ptr<GameController> controller = handler->GetGameController();
+    std::shared_ptr<GameController> controller =
+        ClientHandler::GetInstance()->GetGameController();
     CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
     ASSERT_TRUE(page);
-    auto starter = std::make_shared<game_test::FakeStarter>();
-    const int token = controller->AddStarterForTesting(starter);
-    auto callbacks = std::make_shared<GameCallbacks>(3, page.get(), false);
-    callbacks->SetVersionId("crashing-1.0");
-    callbacks->OnReady(token, 0, 0);
-    EXPECT_TRUE(
-        page->Send("start_game_instance", "[" + std::to_string(token) + "]"));
-    auto process = std::make_shared<game_test::ScriptedProcess>();
-    starter->promise.set_value({callbacks, process});
-    EXPECT_TRUE(page->WaitFor("game_callback", 2, kWaitMs)) << "playing";
-
-    cef_test::ScopedLogCapture log;
-    cef_test::CloseWindowAsUser(FindLauncherWindow());
-    EXPECT_TRUE(cef_test::WaitUntil(
-        [&]() { return log.Contains("Hiding launcher!"); }, kWaitMs));
-
     // The crash: no page hears it; the launcher window opens again.
-    process->Exit(1);
-    EXPECT_TRUE(
-        cef_test::WaitUntil([]() { return !!FindLauncherWindow(); }, kWaitMs));
+    const int token = CrashWhileHidden(page);
     EXPECT_EQ(page->MessagesNamed("game_callback").size(), 2u);
     EXPECT_FALSE(controller->CanClose()) << "the report waits for a page";
 
@@ -406,32 +414,6 @@ TEST(RequestWindowTest, ACrashWaitsForThePageThenTheLauncherQuits) {
   };
   run.after = ExpectShutDown(run.workDir);
   RunLauncherInChild(run);
-}
-
-// Starts a game instance for `page` on a scripted process, closes every
-// window so that the launcher hides, and crashes the game: the launcher
-// window comes back for the report. Returns the crashed instance's token.
-int CrashWhileHidden(CefRefPtr<WindowRecorder> page) {
-  std::shared_ptr<GameController> controller =
-      ClientHandler::GetInstance()->GetGameController();
-  auto starter = std::make_shared<game_test::FakeStarter>();
-  const int token = controller->AddStarterForTesting(starter);
-  auto callbacks = std::make_shared<GameCallbacks>(3, page.get(), false);
-  callbacks->SetVersionId("crashing-1.0");
-  callbacks->OnReady(token, 0, 0);
-  EXPECT_TRUE(
-      page->Send("start_game_instance", "[" + std::to_string(token) + "]"));
-  auto process = std::make_shared<game_test::ScriptedProcess>();
-  starter->promise.set_value({callbacks, process});
-  EXPECT_TRUE(page->WaitFor("game_callback", 2, kWaitMs)) << "playing";
-  cef_test::ScopedLogCapture log;
-  cef_test::CloseWindowAsUser(FindLauncherWindow());
-  EXPECT_TRUE(cef_test::WaitUntil(
-      [&]() { return log.Contains("Hiding launcher!"); }, kWaitMs));
-  process->Exit(1);
-  EXPECT_TRUE(
-      cef_test::WaitUntil([]() { return !!FindLauncherWindow(); }, kWaitMs));
-  return token;
 }
 
 // A launcher window that closes before its page fetched the waiting report
