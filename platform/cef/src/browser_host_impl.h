@@ -71,9 +71,10 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
   // The same for the origin of `url`, the page a view without a document is
   // about to load: the engine hands the list to the web process together
   // with the new page, so the rules hold before its first script runs.
-  // (Given to a view that shows a document, the list goes to that
-  // document's web process, which keeps it for good; hence commits, which
-  // come after the first scripts, only for pages reached from another.)
+  // Stand-in: a page that a view reaches from a document of another origin
+  // gets the rules only at its commit, after its first scripts may have
+  // run. Given earlier, the list would go to the other document's web
+  // process, which keeps honouring it for good.
   void ApplyCrossOriginRulesFor(const std::string& url);
 
   // CefBrowser methods:

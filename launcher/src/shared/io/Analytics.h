@@ -24,8 +24,10 @@
 // Owned by the launcher host through a std::shared_ptr. PostEvent,
 // StartHeartbeat, MarkInteractedWith and Disable may be called from any
 // thread (the UI thread for the page, the repeats' threads for heartbeats);
-// every event result callback runs on CEF's IO thread. Destroying the
-// service ends every repeat it started and waits for their threads.
+// an event result callback runs on CEF's IO thread, or at once on the
+// caller's thread for an event refused outright (see PostEvent). Destroying
+// the service ends every repeat it started and waits for their threads;
+// batches still waiting then fail.
 class Analytics {
  public:
   // Sends to the analytics server named by the settings.
