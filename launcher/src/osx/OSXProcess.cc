@@ -1,12 +1,23 @@
 #include "osx/OSXProcess.h"
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
 #include <boost/filesystem/operations.hpp>
 
 #include "foundation/Pipe.h"
+
+namespace {
+
+// The bounds of the drain after the exit: more than a pipe holds (64 KiB by
+// default, 1 MiB at most without privileges), and a time that reading and
+// handling that much takes even on a busy machine.
+constexpr size_t kMaxDrainedBytes = 1 << 20;
+constexpr std::chrono::seconds kDrainTime(2);
+
+}  // namespace
 
 std::shared_ptr<Process> Process::Create(boost::filesystem::path executable,
                                          std::vector<std::string> arguments) {
@@ -117,13 +128,23 @@ void OSXProcess::HandleTermination(
 
   std::shared_ptr<OSXProcess> process = weak_process.lock();
   // What the game wrote just before its end and the reader has not taken
-  // yet comes before the exit.
+  // yet comes before the exit. That is at most what the pipe holds, but a
+  // process the game left behind may share the pipe and keep writing, so
+  // the drain is bounded in time and amount; what such a process writes
+  // afterwards is dropped with the pipe, which is closed here.
   if (output) {
-    for (std::string rest = output->availableData(); !rest.empty();
-         rest = output->availableData()) {
+    const auto deadline = std::chrono::steady_clock::now() + kDrainTime;
+    size_t drained = 0;
+    while (drained < kMaxDrainedBytes &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::string rest = output->availableData();
+      if (rest.empty())
+        break;
+      drained += rest.size();
       if (process && process->onOutput)
         process->onOutput(std::move(rest));
     }
+    output->closeFile();
   }
   // The exit callback may release the last other reference to the process;
   // `process` keeps it until this returns, and nothing follows the call.

@@ -2,6 +2,12 @@
 // is a pipe read by the pipe's reader thread, and whose end arrives on the
 // task's termination thread.
 //
+// The exit is reported after the output the game wrote before it ended. A
+// process the game started may have inherited the pipe and go on writing:
+// after the exit the pipe is drained for a bounded time and amount only,
+// then closed, so the end is reported all the same and the rest of that
+// process's output is dropped (its writes then fail).
+//
 // Both handlers refer to the object through a weak reference, so a process
 // released while its child runs is never touched again: its remaining output
 // is read and dropped and its end goes unreported. The object must therefore

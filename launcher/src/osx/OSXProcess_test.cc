@@ -22,6 +22,7 @@
 
 #include "osx/OSXProcess.h"
 #include "shared/game/Process.h"
+#include "test_support/wait_until.h"
 
 namespace fs = boost::filesystem;
 
@@ -43,6 +44,8 @@ struct Calls {
   bool overlapped = false;
   // The output callback takes its time over a chunk equal to this.
   std::string slow_chunk;
+  // And this long over every chunk, as a reader that parses the output does.
+  std::chrono::milliseconds per_chunk{0};
 
   static bool Hook(const std::shared_ptr<Calls>& calls, Process& process) {
     std::string error;
@@ -69,6 +72,7 @@ struct Calls {
     }
     if (slow)
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(per_chunk);
     std::lock_guard<std::mutex> lock(mu);
     --running;
   }
@@ -229,6 +233,47 @@ TEST_F(OSXProcessTest, SlowOutputCallbackHoldsBackTheExit) {
   std::lock_guard<std::mutex> lock(calls->mu);
   EXPECT_EQ(calls->output, "first rest");
   EXPECT_EQ(calls->exits, std::vector<int>{2});
+}
+
+// True once process `pid` has ended (gone, or a zombie nobody reaped).
+bool Ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line))
+    return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && line.compare(close, 4, ") Z ") == 0;
+}
+
+// The game leaves a process behind that writes to the inherited pipe without
+// pause, faster than the output is handled. The game's end is reported all
+// the same, after its own last words; the pipe is closed then, so the
+// leftover's next write ends it.
+TEST_F(OSXProcessTest, ALeftoverWriterDoesNotHoldBackTheEnd) {
+  const fs::path pid_file = dir_ / "leftover.pid";
+  auto calls = std::make_shared<Calls>();
+  // Slower than the writer, so that the pipe is never found empty.
+  calls->per_chunk = std::chrono::milliseconds(1);
+  std::shared_ptr<Process> process = Process::Create(
+      "/bin/sh", {"-c", "yes leftover & echo $! > '" + pid_file.string() +
+                            "'; echo last words; exit 1"});
+  ASSERT_TRUE(Calls::Hook(calls, *process));
+  std::string error;
+  ASSERT_TRUE(process->Start(error)) << error;
+  const bool ended = calls->WaitForExit();
+  pid_t leftover = 0;
+  std::ifstream(pid_file.string()) >> leftover;
+  ASSERT_GT(leftover, 0);
+  EXPECT_TRUE(ended) << "the exit waited for the leftover writer";
+  {
+    std::lock_guard<std::mutex> lock(calls->mu);
+    EXPECT_EQ(calls->exits, std::vector<int>{1});
+    EXPECT_NE(calls->output.find("last words\n"), std::string::npos);
+    EXPECT_FALSE(calls->output_after_exit);
+  }
+  EXPECT_TRUE(tessaline_test::WaitUntil([&] { return Ended(leftover); }))
+      << "its writes go nowhere and end it";
+  kill(leftover, SIGKILL);
 }
 
 TEST_F(OSXProcessTest, SignalDeathIsAnExitWithTheSignalNumber) {

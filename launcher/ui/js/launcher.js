@@ -13,6 +13,10 @@
   var native = window.ZOZevazuze;
   var $ = function (id) { return document.getElementById(id); };
   var prefs = {};
+  // Whether the page may write the preferences: only once they were read as
+  // an object (or there were none). After a read error nothing is written;
+  // a file that holds no JSON object is kept until the player replaces it.
+  var prefsWritable = false;
   var systemInfo = null;
   var offered = null;   // {id, text, version}
   var token = null;     // the instance token, once "ready"
@@ -189,9 +193,40 @@
     $('play').disabled = true;
     setState('starting', offered.id);
     prefs.version = offered.id;
-    native.writePreferences(JSON.stringify(prefs, null, 2));
+    savePreferences();
     native.logEvent('press_play', {version: offered.id}, null, null);
     native.startGame(token);
+  }
+
+  // --- preferences -----------------------------------------------------------
+
+  function savePreferences() {
+    if (prefsWritable) native.writePreferences(JSON.stringify(prefs, null, 2));
+  }
+
+  // Says why the preferences are not written; `replaceable` offers to
+  // replace them.
+  function preferencesProblem(text, replaceable) {
+    prefsWritable = false;
+    $('prefs-problem').textContent = text;
+    $('prefs-replace').hidden = !replaceable;
+    $('prefs-notice').hidden = false;
+  }
+
+  function readPreferences(text) {
+    var read;
+    try {
+      read = JSON.parse(text);
+    } catch (e) {
+      read = undefined;
+    }
+    if (read && typeof read === 'object' && !Array.isArray(read)) {
+      prefs = read;
+      prefsWritable = true;
+      return;
+    }
+    preferencesProblem('The preferences file holds no settings the launcher can ' +
+                       'read; it is kept as it is and the defaults are used.', true);
   }
 
   // --- what the versions server offers ------------------------------------
@@ -269,16 +304,17 @@
     if (token !== null) native.openLogWindow(token);
   };
   native.getCrashedInstances(showCrashes);
+  $('prefs-replace').onclick = function () {
+    prefsWritable = true;
+    $('prefs-notice').hidden = true;
+    savePreferences();
+  };
   native.readPreferences(function (error, text) {
     if (error) {
-      $('detail').textContent = 'Preferences: ' + error;
+      preferencesProblem('The preferences could not be read (' + error + '); ' +
+                         'the defaults are used and nothing is saved.', false);
     } else {
-      try {
-        var read = JSON.parse(text);
-        if (read && typeof read === 'object') prefs = read;
-      } catch (e) {
-        $('detail').textContent = 'Preferences are not JSON; using defaults.';
-      }
+      readPreferences(text);
     }
     native.getSystemInfo(function (info) {
       systemInfo = info;

@@ -87,8 +87,10 @@ CefRefPtr<CefBrowserHostImpl> CefBrowserHostImpl::Create(
       handler->OnAfterCreated(browser.get());
   }
   // The handler may have closed the browser already.
-  if (!url.empty() && browser->web_view_)
+  if (!url.empty() && browser->web_view_) {
+    browser->ApplyCrossOriginRulesFor(url.ToString());
     webkit_web_view_load_uri(browser->web_view_, url.ToString().c_str());
+  }
   return browser;
 }
 
@@ -243,13 +245,19 @@ void CefBrowserHostImpl::ApplyCrossOriginRules() {
   if (!web_view_)
     return;
   const char* uri = webkit_web_view_get_uri(web_view_);
+  ApplyCrossOriginRulesFor(uri ? uri : "");
+}
+
+void CefBrowserHostImpl::ApplyCrossOriginRulesFor(const std::string& url) {
+  if (!web_view_)
+    return;
   // Answers of the standard custom schemes carry the permission themselves,
   // request by request (webkit_scheme.cc). The engine's list is kept for the
   // targets it fetches itself, because a web process that was once given a
   // pattern keeps honouring it for every page it hosts, even after the list
   // is replaced.
   std::vector<std::string> patterns =
-      cef_internal::GetCrossOriginAllowPatterns(uri ? uri : "");
+      cef_internal::GetCrossOriginAllowPatterns(url);
   std::vector<const gchar*> list;
   for (const std::string& pattern : patterns) {
     if (!cef_internal::IsStandardCustomScheme(

@@ -68,6 +68,14 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
   // (none: the engine's same-origin policy alone), on UI. Runs at every
   // main-frame commit and, for every live browser, after the rules change.
   void ApplyCrossOriginRules();
+  // The same for the origin of `url`, the page a view without a document is
+  // about to load: the engine hands the list to the web process together
+  // with the new page, so the rules hold before its first script runs.
+  // Stand-in: a page that a view reaches from a document of another origin
+  // gets the rules only at its commit, after its first scripts may have
+  // run. Given earlier, the list would go to the other document's web
+  // process, which keeps honouring it for good.
+  void ApplyCrossOriginRulesFor(const std::string& url);
 
   // CefBrowser methods:
   CefRefPtr<CefBrowserHost> GetHost() override { return this; }

@@ -79,7 +79,11 @@ void CefFrameImpl::LoadRequest(CefRefPtr<CefRequest> request) {
 
 void CefFrameImpl::LoadURL(const CefString& url) {
   std::string text = url.ToString();
-  WithView(this, [text](CefBrowserHostImpl*, WebKitWebView* view) {
+  WithView(this, [text](CefBrowserHostImpl* browser, WebKitWebView* view) {
+    // A view that shows no document yet has no web process to hand the
+    // rules to too early: they travel with the new page.
+    if (!browser->has_renderer_document())
+      browser->ApplyCrossOriginRulesFor(text);
     webkit_web_view_load_uri(view, text.c_str());
   });
 }

@@ -39,6 +39,18 @@ const char kProbePage[] =
     "}"
     "</script></head><body>probe</body></html>";
 
+// Probes from its first script, before anything else ran: fetches the URL
+// that its query names and shows "early: <status> <body>" or
+// "early: refused" in its title.
+const char kEarlyPage[] =
+    "<html><head><script>"
+    "fetch(decodeURIComponent(location.search.substring(1)))"
+    "    .then(r => r.text().then(t => {"
+    "      document.title = 'early: ' + r.status + ' ' + t;"
+    "    }))"
+    "    .catch(() => { document.title = 'early: refused'; });"
+    "</script></head><body>early</body></html>";
+
 // Serves every host of the scheme: page.html is the probe page, data.txt
 // names the host it came from. The answers carry no cross-origin headers of
 // their own.
@@ -60,6 +72,14 @@ class HostsFactory : public CefSchemeHandlerFactory {
     std::string mime;
     if (path == "/page.html") {
       body = kProbePage;
+      mime = "text/html";
+    } else if (path == "/framing.html") {
+      // The probe page with a frame of the page its query names.
+      body = std::string(kProbePage) + "<iframe src=\"" +
+             url.substr(url.find('?') + 1) + "\"></iframe>";
+      mime = "text/html";
+    } else if (path == "/early.html") {
+      body = kEarlyPage;
       mime = "text/html";
     } else if (path == "/data.txt") {
       body = "from-" + host;
@@ -110,6 +130,11 @@ class CrossOriginTest : public BrowserTest {
                                  &ignored, kTimeoutMs)) {
       return "no script";
     }
+    return Answer(browser, tag);
+  }
+
+  // The rest of `browser`'s title once it reads "<tag>: ...".
+  std::string Answer(CefRefPtr<CefBrowser> browser, const std::string& tag) {
     std::string title;
     const bool answered = cef_test::WaitUntil(
         [&]() {
@@ -126,7 +151,18 @@ class CrossOriginTest : public BrowserTest {
     return answered ? title : "no answer";
   }
 
+  // Starts a loopback server that answers data.txt with "from-loopback",
+  // lets pages of tstest://first reach it, and returns the data's URL.
+  std::string LoopbackTarget() {
+    loopback_.AddFile("/data.txt", "from-loopback", "text/plain");
+    EXPECT_TRUE(loopback_.Start());
+    EXPECT_TRUE(CefAddCrossOriginWhitelistEntry("tstest://first", "http",
+                                                "127.0.0.1", false));
+    return loopback_.Url("/data.txt");
+  }
+
   int probes_ = 0;
+  tessaline_test::ContentServer loopback_;
 };
 
 TEST_F(CrossOriginTest, OnlyTheNamedTargetsOfThePagesOriginAreReachable) {
@@ -195,15 +231,55 @@ TEST_F(CrossOriginTest, ALoopbackPageIsNotGivenTheRulesOfAnotherOrigin) {
 }
 
 TEST_F(CrossOriginTest, WebTargetsFollowTheRulesToo) {
-  tessaline_test::ContentServer server;
-  server.AddFile("/data.txt", "from-loopback", "text/plain");
-  ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(CefAddCrossOriginWhitelistEntry("tstest://first", "http",
-                                              "127.0.0.1", false));
+  const std::string data = LoopbackTarget();
   CefRefPtr<CefBrowser> other = OpenProbe("tstest://other/page.html");
-  EXPECT_EQ(Probe(other, server.Url("/data.txt")), "refused");
+  EXPECT_EQ(Probe(other, data), "refused");
   CefRefPtr<CefBrowser> first = OpenProbe("tstest://first/page.html");
-  EXPECT_EQ(Probe(first, server.Url("/data.txt")), "200 from-loopback");
+  EXPECT_EQ(Probe(first, data), "200 from-loopback");
+}
+
+// The rules are in place before a page's first script runs, in every view
+// that opens on the page or is told to load it as its first page, also when
+// several views and web processes come and go.
+TEST_F(CrossOriginTest, TheRulesHoldFromAPagesFirstScript) {
+  const std::string query = "/early.html?" + LoopbackTarget();
+  struct Case {
+    const char* name;
+    std::string url;
+    bool load_later;  // into a view opened without a page
+    const char* answer;
+  } cases[] = {
+      {"a new view", "tstest://first" + query, false, "200 from-loopback"},
+      {"a view's first load", "tstest://first" + query, true,
+       "200 from-loopback"},
+      {"a page of another origin", "tstest://other" + query, false, "refused"},
+  };
+  for (int run = 0; run < 3; ++run) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(run));
+      CefRefPtr<CefBrowser> browser =
+          handler_->CreateBrowser(c.load_later ? std::string() : c.url);
+      if (c.load_later)
+        browser->GetMainFrame()->LoadURL(c.url);
+      EXPECT_EQ(Answer(browser, "early"), c.answer);
+      EXPECT_TRUE(CloseAndWait(browser));
+    }
+  }
+}
+
+// A frame's navigation gives the view none of the rules of the frame's
+// origin, nor takes those of the page's.
+TEST_F(CrossOriginTest, AFramesOriginDoesNotChangeThePagesRules) {
+  const std::string data = LoopbackTarget();
+  const int loads = handler_->Count("OnLoadEnd");
+  CefRefPtr<CefBrowser> first = handler_->CreateBrowser(
+      "tstest://first/framing.html?tstest://other/page.html");
+  ASSERT_TRUE(handler_->WaitFor("OnLoadEnd", loads + 1));
+  EXPECT_EQ(Probe(first, data), "200 from-loopback");
+  CefRefPtr<CefBrowser> other = handler_->CreateBrowser(
+      "tstest://other/framing.html?tstest://first/page.html");
+  ASSERT_TRUE(handler_->WaitFor("OnLoadEnd", loads + 2));
+  EXPECT_EQ(Probe(other, data), "refused");
 }
 
 }  // namespace

@@ -346,7 +346,7 @@ TEST(LauncherHostTest, LauncherHidesWhileAGameRunsAndReturnsAfterItsCrash) {
     EXPECT_TRUE(cef_test::ListWindows().empty());
     EXPECT_EQ(foundation::Application::sharedApplication().activationPolicy(),
               foundation::ActivationPolicy::kProhibited);
-    // A quit request while hidden changes nothing.
+    // A quit request while hidden for a game under way changes nothing yet.
     handler->CloseAllBrowsers();
     EXPECT_TRUE(cef_test::FlushThread(TID_UI));
     EXPECT_FALSE(log.Contains("Shutting down!"));

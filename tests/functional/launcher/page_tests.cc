@@ -351,6 +351,78 @@ TEST_F(PageTest, ACrashWhileTheLauncherWasClosedIsShownByTheNextWindow) {
   RunLauncherInChild(run);
 }
 
+// Preferences the page cannot use are never overwritten by its defaults: a
+// file that holds no JSON object stays as it is through a play until the
+// player chooses to replace it, and after a read error nothing is written
+// at all; the page says so in both cases.
+TEST_F(PageTest, PreferencesThePageCannotReadAreNotOverwritten) {
+  const std::string file = run.workDir + "/launcher_profiles.json";
+  struct Case {
+    const char* name;
+    const char* text;  // null: a FIFO, which cannot be read
+    const char* said;
+  } cases[] = {
+      {"not JSON", "{\"javaDir\": oops", "kept as it is"},
+      {"JSON but no object", "[1, 2]", "kept as it is"},
+      {"a read error", nullptr, "could not be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run.before = [&]() {
+      StartServer();
+      fs::remove(file);
+      if (c.text)
+        std::ofstream(file) << c.text;
+      else
+        ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    };
+    run.drive = [&]() {
+      CefRefPtr<CefBrowser> launcher = FindLauncherWindow();
+      ASSERT_TRUE(launcher);
+      ASSERT_TRUE(WaitForValue(
+          launcher, "document.getElementById('prefs-notice').hidden", "false"));
+      EXPECT_NE(EvaluateIn(launcher,
+                           "document.getElementById('prefs-problem').innerText")
+                    .find(c.said),
+                std::string::npos);
+      ASSERT_TRUE(WaitForValue(
+          launcher, "document.getElementById('prepare').disabled", "false"));
+      EvaluateIn(launcher, "document.getElementById('prepare').click(); 0");
+      ASSERT_TRUE(WaitForState(launcher, "ready")) << StateOf(launcher);
+      EvaluateIn(launcher, "document.getElementById('play').click(); 0");
+      // Whatever the game does: the host has handled the page's write, if it
+      // made one, before its start request.
+      WaitForState(launcher, "finished");
+      if (c.text) {
+        EXPECT_EQ(ReadFile(file), c.text);
+        EXPECT_EQ(EvaluateIn(launcher,
+                             "document.getElementById('prefs-replace').hidden"),
+                  "false");
+        // The player's choice replaces the file with the page's settings.
+        EvaluateIn(launcher,
+                   "document.getElementById('prefs-replace').click(); 0");
+        EXPECT_TRUE(cef_test::WaitUntil(
+            [&]() {
+              return ReadFile(file).find("\"version\": \"fixture-1.0\"") !=
+                     std::string::npos;
+            },
+            kWaitMs))
+            << ReadFile(file);
+      } else {
+        struct stat status;
+        EXPECT_EQ(lstat(file.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "nothing was written";
+        EXPECT_EQ(EvaluateIn(launcher,
+                             "document.getElementById('prefs-replace').hidden"),
+                  "true");
+      }
+      CloseEveryWindow();
+    };
+    run.after = ExpectShutDown(run.workDir);
+    RunLauncherInChild(run);
+  }
+}
+
 // A version whose libraries are broken: one "failed", each error's text on
 // the page in list order, no instance.
 TEST_F(PageTest, ABrokenVersionShowsEachErrorOnThePage) {

@@ -2,6 +2,7 @@
 // log windows, extraction from the packaged pages, and the crash list that
 // keeps the launcher from quitting until a page has fetched it.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem/operations.hpp>
 
+#include "foundation/MainMenu.h"
 #include "include/test/cef_test_dialog.h"
 #include "include/test/cef_test_log.h"
 #include "include/test/cef_test_threads.h"
@@ -346,36 +348,44 @@ TEST(RequestWindowTest, ExtractionWritesOnlyBelowTheWorkingAndLockFolders) {
   RunLauncherInChild(run);
 }
 
+// Starts a game instance for `page` on a scripted process, closes every
+// window so that the launcher hides, and crashes the game: the launcher
+// window comes back for the report. Returns the crashed instance's token.
+int CrashWhileHidden(CefRefPtr<WindowRecorder> page) {
+  std::shared_ptr<GameController> controller =
+      ClientHandler::GetInstance()->GetGameController();
+  auto starter = std::make_shared<game_test::FakeStarter>();
+  const int token = controller->AddStarterForTesting(starter);
+  auto callbacks = std::make_shared<GameCallbacks>(3, page.get(), false);
+  callbacks->SetVersionId("crashing-1.0");
+  callbacks->OnReady(token, 0, 0);
+  EXPECT_TRUE(
+      page->Send("start_game_instance", "[" + std::to_string(token) + "]"));
+  auto process = std::make_shared<game_test::ScriptedProcess>();
+  starter->promise.set_value({callbacks, process});
+  EXPECT_TRUE(page->WaitFor("game_callback", 2, kWaitMs)) << "playing";
+  cef_test::ScopedLogCapture log;
+  cef_test::CloseWindowAsUser(FindLauncherWindow());
+  EXPECT_TRUE(cef_test::WaitUntil(
+      [&]() { return log.Contains("Hiding launcher!"); }, kWaitMs));
+  process->Exit(1);
+  EXPECT_TRUE(
+      cef_test::WaitUntil([]() { return !!FindLauncherWindow(); }, kWaitMs));
+  return token;
+}
+
 // A game that crashes while no launcher window is open leaves its report
 // for the page; the launcher window comes back, and only once a page has
 // fetched the report may the launcher quit.
 TEST(RequestWindowTest, ACrashWaitsForThePageThenTheLauncherQuits) {
   FolderRun run;
   run.drive = [&]() {
-    ClientHandler* handler = ClientHandler::GetInstance();
-    std::shared_ptr<GameController> controller = handler->GetGameController();
+    std::shared_ptr<GameController> controller =
+        ClientHandler::GetInstance()->GetGameController();
     CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
     ASSERT_TRUE(page);
-    auto starter = std::make_shared<game_test::FakeStarter>();
-    const int token = controller->AddStarterForTesting(starter);
-    auto callbacks = std::make_shared<GameCallbacks>(3, page.get(), false);
-    callbacks->SetVersionId("crashing-1.0");
-    callbacks->OnReady(token, 0, 0);
-    EXPECT_TRUE(
-        page->Send("start_game_instance", "[" + std::to_string(token) + "]"));
-    auto process = std::make_shared<game_test::ScriptedProcess>();
-    starter->promise.set_value({callbacks, process});
-    EXPECT_TRUE(page->WaitFor("game_callback", 2, kWaitMs)) << "playing";
-
-    cef_test::ScopedLogCapture log;
-    cef_test::CloseWindowAsUser(FindLauncherWindow());
-    EXPECT_TRUE(cef_test::WaitUntil(
-        [&]() { return log.Contains("Hiding launcher!"); }, kWaitMs));
-
     // The crash: no page hears it; the launcher window opens again.
-    process->Exit(1);
-    EXPECT_TRUE(
-        cef_test::WaitUntil([]() { return !!FindLauncherWindow(); }, kWaitMs));
+    const int token = CrashWhileHidden(page);
     EXPECT_EQ(page->MessagesNamed("game_callback").size(), 2u);
     EXPECT_FALSE(controller->CanClose()) << "the report waits for a page";
 
@@ -403,6 +413,70 @@ TEST(RequestWindowTest, ACrashWaitsForThePageThenTheLauncherQuits) {
     CloseEveryWindow();
   };
   run.after = ExpectShutDown(run.workDir);
+  RunLauncherInChild(run);
+}
+
+// A launcher window that closes before its page fetched the waiting report
+// is opened again rather than left hidden for good; a window that keeps
+// closing unfetched lets the report go, and the launcher quits.
+TEST(RequestWindowTest, AnUncollectedCrashReportReopensTheLauncherWindow) {
+  FolderRun run;
+  run.drive = [&]() {
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
+    ASSERT_TRUE(page);
+    CrashWhileHidden(page);
+    cef_test::ScopedLogCapture log;
+    for (int reopened = 1; reopened <= 3; ++reopened) {
+      SCOPED_TRACE(reopened);
+      CefRefPtr<CefBrowser> window = FindLauncherWindow();
+      ASSERT_TRUE(window);
+      cef_test::CloseWindowAsUser(window);
+      // Another window, not the one that closed.
+      ASSERT_TRUE(cef_test::WaitUntil(
+          [&]() {
+            CefRefPtr<CefBrowser> next = FindLauncherWindow();
+            return next && !next->IsSame(window);
+          },
+          kWaitMs));
+    }
+    EXPECT_FALSE(log.Contains("Hiding launcher!"));
+    EXPECT_FALSE(log.Contains("Shutting down!"));
+    cef_test::CloseWindowAsUser(FindLauncherWindow());
+  };
+  run.after = [&](int result) {
+    ExpectShutDown(run.workDir)(result);
+    const std::string log = ReadFile(run.workDir + "/launcher_log.txt");
+    EXPECT_NE(log.find("Dropping 1 crash report(s) that no page collected"),
+              std::string::npos);
+  };
+  RunLauncherInChild(run);
+}
+
+// Once a page has collected the report, the next unfetched close starts
+// the count again; a quit request (SIGTERM) then ends the launcher although
+// a newer report waits.
+TEST(RequestWindowTest, AQuitRequestEndsTheLauncherWhileACrashReportWaits) {
+  FolderRun run;
+  run.drive = [&]() {
+    CefRefPtr<WindowRecorder> page = LoadedLauncherPage();
+    ASSERT_TRUE(page);
+    CrashWhileHidden(page);
+    CefRefPtr<WindowRecorder> next = LoadedLauncherPage();
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->Send("pop_pending_crash_list", "[1]"));
+    ASSERT_TRUE(next->WaitFor("pending_crash_list", 1, kWaitMs));
+    CrashWhileHidden(next);
+    ASSERT_TRUE(cef_test::WaitUntil(
+        []() { return foundation::MainMenu::isLoaded(); }, kWaitMs));
+    kill(getpid(), SIGTERM);
+  };
+  run.after = [&](int result) {
+    ExpectShutDown(run.workDir)(result);
+    const std::string log = ReadFile(run.workDir + "/launcher_log.txt");
+    EXPECT_EQ(log.find("Reopening the launcher"), std::string::npos);
+    EXPECT_NE(log.find("Dropping 1 crash report(s) that no page collected"),
+              std::string::npos);
+  };
   RunLauncherInChild(run);
 }
 

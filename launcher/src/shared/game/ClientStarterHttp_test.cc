@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "shared/io/Downloadable.h"
 #include "shared/io/FileDownloadClient.h"
 #include "shared/io/SHA1.h"
+#include "test_support/scoped_descriptor_shortage.h"
 
 using namespace starter_test;
 using std::chrono::milliseconds;
@@ -489,3 +491,38 @@ TEST_F(StarterHttpTest, AWrongLocalIndexIsReplacedOnlyByAGoodCopy) {
 }
 
 }  // namespace
+
+// With the descriptors used up at any step (few or none left for the index,
+// the downloads, the natives, the game's pipe), every failure reaches the
+// page: the preparation reports, the start's result comes, and the game
+// either plays or fails, and ends.
+TEST_F(StarterHttpTest, RunningOutOfDescriptorsEndsInAReport) {
+  for (size_t spare : {0, 2, 4, 6, 8, 12, 24}) {
+    SCOPED_TRACE("spare descriptors: " + std::to_string(spare));
+    CefRefPtr<cef_test::RecordingBrowser> browser =
+        cef_test::RecordingBrowser::Create();
+    auto callbacks = std::make_shared<GameCallbacks>(3, browser, false);
+    std::shared_ptr<ClientStarter> starter =
+        Version().Build(callbacks, work_.path());
+    tessaline_test::ScopedDescriptorShortage shortage(spare);
+    starter->Prepare();
+    ASSERT_TRUE(
+        WaitForReport(browser, {"ready", "failed"}, milliseconds(20000)));
+    if (ReportsOf(browser, "ready").empty())
+      continue;
+    boost::future<GameStarter::StartResult> start = starter->Start();
+    ASSERT_TRUE(tessaline_test::WaitUntil([&] { return start.is_ready(); }));
+    GameStarter::StartResult result = start.get();
+    if (!result.first) {
+      EXPECT_FALSE(AllErrorIds(browser).empty());
+      continue;
+    }
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    result.first->OnPlaying(
+        result.second, nullptr,
+        [ended](CefRefPtr<CefDictionaryValue>, bool) { *ended = true; });
+    EXPECT_TRUE(
+        WaitForReport(browser, {"playing", "failed"}, milliseconds(20000)));
+    EXPECT_TRUE(tessaline_test::WaitUntil([&] { return ended->load(); }));
+  }
+}

@@ -284,3 +284,13 @@ bool GameController::CanClose() {
   SharedLock lock(mutex);
   return running.empty() && pendingCrashes.empty() && starting.empty();
 }
+
+bool GameController::IsGameUnderWay() {
+  SharedLock lock(mutex);
+  return !running.empty() || !starting.empty();
+}
+
+size_t GameController::PendingCrashCount() {
+  SharedLock lock(mutex);
+  return pendingCrashes.size();
+}

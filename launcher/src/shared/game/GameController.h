@@ -68,6 +68,10 @@ class GameController : public std::enable_shared_from_this<GameController> {
   // UI thread. True when no game runs, no start is under way and no crash
   // report waits for the page.
   bool CanClose();
+  // UI thread. True while a game runs or a start is under way.
+  bool IsGameUnderWay();
+  // UI thread. How many crash reports wait for a page.
+  size_t PendingCrashCount();
 
   // UI thread, when the launcher quits: drops the counted reference to the
   // client handler, which holds this controller, so that both can go. The

@@ -1,6 +1,7 @@
 #include "shared/io/Analytics.h"
 
 #include <algorithm>
+#include <deque>
 #include <system_error>
 #include <utility>
 
@@ -42,24 +43,51 @@ class EventResult {
   std::atomic<bool> reported_{false};
 };
 
-// The client of one batch's request: only the outcome matters.
+// Held by a batch while it is in flight; letting go of it lets the next
+// waiting batch start.
+class InFlight {
+ public:
+  explicit InFlight(std::function<void()> release)
+      : release_(std::move(release)) {}
+  ~InFlight() { release_(); }
+
+ private:
+  const std::function<void()> release_;
+};
+
+bool IsTaken(CefRefPtr<CefResponse> response) {
+  const int status = response ? response->GetStatus() : 0;
+  return status >= 200 && status <= 299;
+}
+
+// The client of one batch's request: only the outcome matters. An answer
+// longer than kMaxAnswerBytes is not read to its end: the request is
+// cancelled there, and its status decides.
 class AnalyticsRequestClient : public CefURLRequestClient {
  public:
-  explicit AnalyticsRequestClient(std::shared_ptr<EventResult> callback)
-      : callback(std::move(callback)) {}
+  AnalyticsRequestClient(std::shared_ptr<EventResult> callback,
+                         std::shared_ptr<InFlight> inFlight)
+      : callback(std::move(callback)), inFlight(std::move(inFlight)) {}
 
   void OnRequestComplete(CefRefPtr<CefURLRequest> request) override {
-    bool result = false;
-    if (request->GetRequestStatus() == UR_SUCCESS) {
-      CefRefPtr<CefResponse> response = request->GetResponse();
-      int status = response ? response->GetStatus() : 0;
-      result = status >= 200 && status <= 299;
-    }
+    bool result = cutOff ? cutOffResult : false;
+    if (request->GetRequestStatus() == UR_SUCCESS)
+      result = IsTaken(request->GetResponse());
     callback->Report(result);
+    inFlight.reset();
   }
   void OnUploadProgress(CefRefPtr<CefURLRequest>, int64, int64) override {}
   void OnDownloadProgress(CefRefPtr<CefURLRequest>, int64, int64) override {}
-  void OnDownloadData(CefRefPtr<CefURLRequest>, const void*, size_t) override {}
+  void OnDownloadData(CefRefPtr<CefURLRequest> request,
+                      const void*,
+                      size_t length) override {
+    received += length;
+    if (cutOff || received <= Analytics::kMaxAnswerBytes)
+      return;
+    cutOff = true;
+    cutOffResult = IsTaken(request->GetResponse());
+    request->Cancel();
+  }
   bool GetAuthCredentials(bool,
                           const CefString&,
                           int,
@@ -72,8 +100,37 @@ class AnalyticsRequestClient : public CefURLRequestClient {
   std::shared_ptr<EventResult> callback;
 
  private:
+  // IO thread only.
+  std::shared_ptr<InFlight> inFlight;
+  size_t received = 0;
+  bool cutOff = false;
+  bool cutOffResult = false;
+
   IMPLEMENT_REFCOUNTING(AnalyticsRequestClient);
 };
+
+// Sends one batch on the IO thread; the request holds `inFlight` until it
+// ends.
+void SendBatch(const std::string& url,
+               const CefRequest::HeaderMap& headers,
+               const std::string& json,
+               const std::shared_ptr<EventResult>& result,
+               std::shared_ptr<InFlight> inFlight) {
+  CefRefPtr<CefPostDataElement> element = CefPostDataElement::Create();
+  element->SetToBytes(json.size(), json.data());
+  CefRefPtr<CefPostData> postData = CefPostData::Create();
+  postData->AddElement(element);
+  CefRefPtr<CefRequest> request = CefRequest::Create();
+  request->SetURL(url);
+  request->SetMethod("POST");
+  request->SetHeaderMap(headers);
+  request->SetPostData(postData);
+  if (!CefURLRequest::Create(
+          request, new AnalyticsRequestClient(result, std::move(inFlight)),
+          nullptr)) {
+    result->Report(false);
+  }
+}
 
 std::string NewUUID() {
   boost::uuids::random_generator_mt19937 generate;
@@ -84,6 +141,63 @@ std::string NewUUID() {
 }
 
 }  // namespace
+
+const size_t Analytics::kMaxBatchesInFlight = 8;
+const size_t Analytics::kMaxWaitingBatches = 256;
+const size_t Analytics::kMaxAnswerBytes = 4096;
+
+// Starts batches while fewer than kMaxBatchesInFlight are in flight, keeps
+// up to kMaxWaitingBatches more in order, and refuses the rest. Any thread.
+class Analytics::Sender : public std::enable_shared_from_this<Sender> {
+ public:
+  // A batch: sends itself with the in-flight token it is given.
+  using Batch = std::function<void(std::shared_ptr<InFlight>)>;
+
+  // False, with nothing kept, when the batch can neither start nor wait.
+  bool Submit(Batch batch) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (inFlight_ >= kMaxBatchesInFlight) {
+        if (waiting_.size() >= kMaxWaitingBatches)
+          return false;
+        waiting_.push_back(std::move(batch));
+        return true;
+      }
+      ++inFlight_;
+    }
+    Start(std::move(batch));
+    return true;
+  }
+
+ private:
+  void Start(Batch batch) {
+    std::weak_ptr<Sender> weak = weak_from_this();
+    auto inFlight = std::make_shared<InFlight>([weak] {
+      if (std::shared_ptr<Sender> self = weak.lock())
+        self->Ended();
+    });
+    batch(std::move(inFlight));
+  }
+
+  // A batch let go of its token: the next waiting one takes its place.
+  void Ended() {
+    Batch next;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (waiting_.empty()) {
+        --inFlight_;
+        return;
+      }
+      next = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+    Start(std::move(next));
+  }
+
+  std::mutex lock_;  // guards the members below
+  size_t inFlight_ = 0;
+  std::deque<Batch> waiting_;
+};
 
 // One repeating event: its own io_service, timer and thread.
 struct Analytics::Repeat {
@@ -122,7 +236,8 @@ struct Analytics::Repeat {
 
 Analytics::Analytics() : Analytics(LauncherSettings::GetAnalyticsServerURL()) {}
 
-Analytics::Analytics(const std::string& serverURL) : url(), uuid(NewUUID()) {
+Analytics::Analytics(const std::string& serverURL)
+    : url(), uuid(NewUUID()), sender_(std::make_shared<Sender>()) {
   url = serverURL + "/tenants/tessalineprod/routes/java/" + uuid;
   headers.insert(
       std::make_pair(CefString("Content-Type"), CefString(kContentType)));
@@ -162,40 +277,35 @@ void Analytics::PostEvent(AnalyticsEvents::Event event,
       "Z";
 
   auto result = std::make_shared<EventResult>(std::move(callback));
-  // The task copies what it needs of the service, which may be gone by the
+  // The batch copies what it needs of the service, which may be gone by the
   // time it runs.
   std::string target = url;
   CefRequest::HeaderMap headerMap = headers;
   int typeId = event.typeId;
-  PostVoidCefTask(TID_IO, [target, headerMap, typeId, body, result, sequenceId,
-                           timestamp]() {
-    CefRefPtr<CefDictionaryValue> entry = CefDictionaryValue::Create();
-    entry->SetInt("typeId", typeId);
-    entry->SetInt("sequenceId", sequenceId);
-    entry->SetString("timestampUtc", timestamp);
-    entry->SetDictionary("body", body->Copy(false));
-    CefRefPtr<CefListValue> events = CefListValue::Create();
-    events->SetDictionary(0, entry);
-    CefRefPtr<CefDictionaryValue> batch = CefDictionaryValue::Create();
-    batch->SetList("events", events);
-    CefRefPtr<CefValue> root = CefValue::Create();
-    root->SetDictionary(batch);
-    std::string json = CefWriteJSON(root, JSON_WRITER_DEFAULT).ToString();
-
-    CefRefPtr<CefPostDataElement> element = CefPostDataElement::Create();
-    element->SetToBytes(json.size(), json.data());
-    CefRefPtr<CefPostData> postData = CefPostData::Create();
-    postData->AddElement(element);
-    CefRefPtr<CefRequest> request = CefRequest::Create();
-    request->SetURL(target);
-    request->SetMethod("POST");
-    request->SetHeaderMap(headerMap);
-    request->SetPostData(postData);
-    if (!CefURLRequest::Create(request, new AnalyticsRequestClient(result),
-                               nullptr)) {
-      result->Report(false);
-    }
-  });
+  const bool accepted =
+      sender_->Submit([target, headerMap, typeId, body, result, sequenceId,
+                       timestamp](std::shared_ptr<InFlight> inFlight) {
+        // The token goes with the task: a post that fails frees it at once.
+        PostVoidCefTask(TID_IO, [target, headerMap, typeId, body, result,
+                                 sequenceId, timestamp, inFlight]() mutable {
+          CefRefPtr<CefDictionaryValue> entry = CefDictionaryValue::Create();
+          entry->SetInt("typeId", typeId);
+          entry->SetInt("sequenceId", sequenceId);
+          entry->SetString("timestampUtc", timestamp);
+          entry->SetDictionary("body", body->Copy(false));
+          CefRefPtr<CefListValue> events = CefListValue::Create();
+          events->SetDictionary(0, entry);
+          CefRefPtr<CefDictionaryValue> batch = CefDictionaryValue::Create();
+          batch->SetList("events", events);
+          CefRefPtr<CefValue> root = CefValue::Create();
+          root->SetDictionary(batch);
+          SendBatch(target, headerMap,
+                    CefWriteJSON(root, JSON_WRITER_DEFAULT).ToString(), result,
+                    std::move(inFlight));
+        });
+      });
+  if (!accepted)
+    result->Report(false);
 }
 
 std::function<void()> Analytics::RepeatEvent(

@@ -24,8 +24,10 @@
 // Owned by the launcher host through a std::shared_ptr. PostEvent,
 // StartHeartbeat, MarkInteractedWith and Disable may be called from any
 // thread (the UI thread for the page, the repeats' threads for heartbeats);
-// every event result callback runs on CEF's IO thread. Destroying the
-// service ends every repeat it started and waits for their threads.
+// an event result callback runs on CEF's IO thread, or at once on the
+// caller's thread for an event refused outright (see PostEvent). Destroying
+// the service ends every repeat it started and waits for their threads;
+// batches still waiting then fail.
 class Analytics {
  public:
   // Sends to the analytics server named by the settings.
@@ -37,10 +39,20 @@ class Analytics {
   Analytics(const Analytics&) = delete;
   Analytics& operator=(const Analytics&) = delete;
 
+  // Most batches in flight at once; the next ones wait, at most
+  // kMaxWaitingBatches of them, for one to end. Past that an event fails at
+  // once. So a flood of events cannot take the launcher's descriptors,
+  // connections or memory.
+  static const size_t kMaxBatchesInFlight;
+  static const size_t kMaxWaitingBatches;
+  // Most bytes of an answer that are read: its status is all that counts,
+  // and a longer answer is cut off there.
+  static const size_t kMaxAnswerBytes;
+
   // Sends one event with `properties` as a batch of its own. `callback`,
   // when given, receives exactly once whether the endpoint took it (a 2xx
-  // answer): at once with false when the service is disabled, later on the
-  // IO thread otherwise.
+  // answer): at once with false when the service is disabled or too many
+  // batches wait already, later on the IO thread otherwise.
   void PostEvent(AnalyticsEvents::Event event,
                  CefRefPtr<CefDictionaryValue> properties,
                  std::function<void(bool)> callback);
@@ -111,6 +123,10 @@ class Analytics {
 
   std::mutex lock_;  // guards heartbeatStop and repeats_
   std::vector<std::shared_ptr<Repeat>> repeats_;
+  // Starts the batches; shared with those in flight, which may outlive the
+  // service.
+  class Sender;
+  const std::shared_ptr<Sender> sender_;
 };
 
 #endif  // LAUNCHER_SRC_SHARED_IO_ANALYTICS_H_

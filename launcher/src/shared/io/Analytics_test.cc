@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/filesystem/operations.hpp>
 
 #include "content_server.h"
 #include "include/cef_parser.h"
@@ -316,6 +317,66 @@ TEST_F(AnalyticsTest, ARequestThatFailsOrCannotStartIsAFailure) {
   ASSERT_TRUE(results_.WaitFor(2));
   ASSERT_TRUE(cef_test::FlushThread(TID_IO));
   EXPECT_EQ((std::vector<bool>{false, false}), results_.Get());
+}
+
+// The number of descriptors this process has open.
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for (boost::filesystem::directory_iterator it("/proc/self/fd"), end;
+       it != end; ++it) {
+    ++count;
+  }
+  return count;
+}
+
+// A flood of events against an endpoint that does not answer yet: only a
+// few batches are in flight, the next ones wait, and the rest fail at once.
+// Once the endpoint answers, every waiting batch goes in turn, each event
+// having had exactly one result.
+TEST_F(AnalyticsTest, AFloodKeepsFewBatchesInFlightAndRefusesPastTheQueue) {
+  const size_t inFlight = Analytics::kMaxBatchesInFlight;
+  const size_t accepted = inFlight + Analytics::kMaxWaitingBatches;
+  const size_t refused = 50;
+  server_.SetStallBeforeHeaders(path_, ContentServer::kForever);
+  const size_t descriptors = OpenDescriptors();
+  for (size_t i = 0; i < accepted + refused; ++i) {
+    analytics_->PostEvent(*AnalyticsEvents::startup, nullptr,
+                          results_.Callback());
+  }
+  EXPECT_EQ(results_.Get(), std::vector<bool>(refused, false))
+      << "the events past the queue fail at once";
+  ASSERT_TRUE(WaitForBatches(static_cast<int>(inFlight)));
+  ASSERT_TRUE(cef_test::FlushThread(TID_IO));
+  // Both ends of each connection are in this process, the server's too.
+  EXPECT_LE(OpenDescriptors(), descriptors + 2 * inFlight + 4);
+  EXPECT_EQ(results_.Get().size(), refused);
+
+  server_.Release(path_);
+  ASSERT_TRUE(results_.WaitFor(accepted + refused));
+  ASSERT_TRUE(cef_test::FlushThread(TID_IO));
+  std::vector<bool> expected(refused, false);
+  expected.resize(accepted + refused, true);
+  EXPECT_EQ(results_.Get(), expected);
+  EXPECT_EQ(Batches().size(), accepted);
+  // Connections are used again rather than one made for every event.
+  EXPECT_LT(server_.ConnectionCount(), static_cast<int>(accepted / 4));
+}
+
+// An answer is read up to a few KiB only: a long one is cut off there, and
+// its status still counts; the rest is never waited for.
+TEST_F(AnalyticsTest, ALongAnswerIsCutOffAfterAFewKiB) {
+  for (int status : {200, 500}) {
+    SCOPED_TRACE(status);
+    server_.ClearBehaviour(path_);
+    server_.SetStatus(path_, status, std::string(10 << 20, 'x'));
+    server_.SetStallInBody(path_, 64 * 1024, ContentServer::kForever);
+    Results results;
+    analytics_->PostEvent(*AnalyticsEvents::logout, nullptr,
+                          results.Callback());
+    ASSERT_TRUE(results.WaitFor(1));
+    ASSERT_TRUE(cef_test::FlushThread(TID_IO));
+    EXPECT_EQ(results.Get(), std::vector<bool>{status == 200});
+  }
 }
 
 TEST(AnalyticsWithoutThreadsTest, AFailedPostStillReportsFalse) {

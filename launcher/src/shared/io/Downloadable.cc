@@ -1,5 +1,6 @@
 #include "shared/io/Downloadable.h"
 
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_request.h"
 #include "include/cef_urlrequest.h"
+#include "osx/io/OSXSystemUtils.h"
 #include "shared/io/FileDownloadClient.h"
 #include "shared/io/SHA1.h"
 
@@ -171,7 +173,23 @@ boost::optional<LaunchError> Downloadable::Prepare(
   if (checkHash) {
     boost::optional<std::string> expected = UsableHash(log);
     if (expected) {
-      std::string actual = SHA1::from_file(target);
+      // A file that cannot be read (no descriptor left, an I/O error) is not
+      // a file with another hash: it is kept, and the failure reported.
+      std::ifstream stream(target.string(), std::ios::in | std::ios::binary);
+      SHA1 hasher;
+      if (stream)
+        hasher.update(stream);
+      if (!stream.is_open() || stream.bad()) {
+        const boost::system::error_code error = GetLastErrorCode();
+        log(LogEntry(LogEntry::LEVEL_ERROR,
+                     "Couldn't read local file " + target.string()));
+        received = boost::none;
+        return LaunchError(LaunchErrors::CANT_ACCESS_FILE)
+            .WithFile(target)
+            .WithError(error)
+            .WithURL(url);
+      }
+      std::string actual = hasher.final();
       if (actual == *expected) {
         state = DownloadableState::READY;
         return boost::none;

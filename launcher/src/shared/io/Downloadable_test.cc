@@ -13,6 +13,7 @@
 #include "include/test/cef_test_threads.h"
 #include "shared/io/DownloadTestUtil.h"
 #include "shared/io/SHA1.h"
+#include "test_support/scoped_descriptor_shortage.h"
 #include "test_support/scoped_unwritable.h"
 
 namespace fs = boost::filesystem;
@@ -81,6 +82,32 @@ TEST_F(DownloadablePrepareTest, AStatusThatCannotBeReadIsAnError) {
   ASSERT_EQ(1u, log_.size());
   EXPECT_EQ(LogEntry::LEVEL_WARN, log_[0].level);
   EXPECT_EQ("Couldn't access local file " + target_.string(), log_[0].message);
+}
+
+// A file whose hash cannot be read (here: no descriptor is left to open it)
+// is neither judged nor deleted: the failure is reported.
+TEST_F(DownloadablePrepareTest, AFileThatCannotBeReadIsKeptAndReported) {
+  const std::string body = "twelve bytes";
+  WriteFile(target_, body);
+  Downloadable d("http://x/f", target_, "f", 12ull,
+                 Hash(SHA1::from_string(body)), true);
+  boost::optional<LaunchError> error;
+  {
+    tessaline_test::ScopedDescriptorShortage shortage;
+    error = d.Prepare(Log());
+  }
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::CANT_ACCESS_FILE, error->id);
+  EXPECT_EQ(EMFILE, error->errorCode.value());
+  EXPECT_EQ(target_, *error->file);
+  EXPECT_EQ(body, ReadFile(target_)) << "the file is still there";
+  ASSERT_FALSE(log_.empty());
+  EXPECT_EQ("Couldn't read local file " + target_.string(),
+            log_.back().message);
+  // With descriptors again, the same file is good.
+  log_.clear();
+  EXPECT_FALSE(d.Prepare(Log()));
+  EXPECT_EQ(DownloadableState::READY, d.state);
 }
 
 // The outcomes of a check of an existing file: kept (READY) or deleted.

@@ -56,9 +56,14 @@ class ClientHandler : public virtual CefClient,
   // Opens a log window for the game instance `token`; every call opens one.
   void CreateLogWindow(int token);
   // After a window closed or a game ended: shows the application while a
-  // window is open, else quits when no game needs the process, else hides.
+  // window is open, else hides while a game runs or starts, else reopens the
+  // launcher window for crash reports no page collected (at most
+  // kMaxCrashReopens times in a row, and not after a quit request), else
+  // quits.
   void CheckApplicationClose();
-  // Any thread (moves itself to UI): asks every window to close.
+  // Any thread (moves itself to UI): the quit request. Asks every window to
+  // close; without windows it decides at once. Afterwards waiting crash
+  // reports no longer keep the process, only a game under way does.
   void CloseAllBrowsers();
   // IO thread: makes `browser` the receiver of the instance's log lines.
   void RegisterLogListener(CefRefPtr<CefBrowser> browser, int token);
@@ -201,6 +206,12 @@ class ClientHandler : public virtual CefClient,
   // Set when CheckApplicationClose has given up the self reference, so that
   // a second decision (two games ending together) cannot give it up again.
   bool quitting = false;
+  // Set by the quit request (CloseAllBrowsers); final.
+  bool quitRequested = false;
+  // Times the launcher window was reopened for waiting crash reports since
+  // a page last collected them (PopPendingCrashListRequest).
+  int crashReopens = 0;
+  static constexpr int kMaxCrashReopens = 3;
   // Used on the IO thread once built; deleted there.
   scoped_refptr<CefResourceManager> resourceManager;
   // Owned by resourceManager; copies entries of the pages for the page.

@@ -1,7 +1,12 @@
 // The page's usage events against a loopback endpoint, and the extraction
 // request's answer before the packaged pages exist.
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +90,56 @@ TEST_F(AnalyticsRequestTest, RefusedEventsAreFalseAtOnceAndPostNothing) {
   EXPECT_EQ(page->messages()[0].json, "[7,false]");
   EXPECT_TRUE(cef_test::FlushThread(TID_IO));
   EXPECT_EQ(server.TotalRequestCount(), 0);
+}
+
+// A page's flood of usage events, with the endpoint not answering yet and
+// the usual limit of open files, leaves the launcher its descriptors: the
+// preferences are written and read meanwhile. The events past the queue are
+// false at once; once the endpoint answers, every other event gets its
+// answer, each exactly once.
+TEST_F(AnalyticsRequestTest, AFloodOfEventsLeavesTheLauncherItsDescriptors) {
+  const std::string path =
+      "/tenants/tessalineprod/routes/java/" + Handler().GetAnalytics()->uuid;
+  server.AddFile(path, "", "text/plain");
+  server.SetStallBeforeHeaders(path, tessaline_test::ContentServer::kForever);
+  struct UsualLimit {
+    UsualLimit() {
+      getrlimit(RLIMIT_NOFILE, &saved);
+      struct rlimit usual = saved;
+      usual.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+      setrlimit(RLIMIT_NOFILE, &usual);
+    }
+    ~UsualLimit() { setrlimit(RLIMIT_NOFILE, &saved); }
+    struct rlimit saved;
+  } limit;
+  const int events = 3000;
+  for (int token = 0; token < events; ++token) {
+    ASSERT_TRUE(Send("log_analytics_event",
+                     "[" + std::to_string(token) + ", \"startup\", {}]"));
+  }
+  const size_t accepted =
+      Analytics::kMaxBatchesInFlight + Analytics::kMaxWaitingBatches;
+  EXPECT_EQ(page->MessagesNamed("analytics_callback").size(),
+            events - accepted);
+  ASSERT_TRUE(server.WaitForRequests(
+      path, static_cast<int>(Analytics::kMaxBatchesInFlight),
+      std::chrono::seconds(20)));
+
+  EXPECT_TRUE(Send("write_preferences", "[\"{\\\"during\\\": true}\"]"));
+  page->ClearMessages();
+  EXPECT_TRUE(Send("read_preferences", "[9]"));
+  EXPECT_EQ(Replies("read_preferences_callback"),
+            std::vector<std::string>{"[9,\"\",\"{\\\"during\\\": true}\"]"});
+
+  page->ClearMessages();
+  server.Release(path);
+  std::vector<std::string> replies =
+      Replies("analytics_callback", static_cast<int>(accepted));
+  ASSERT_EQ(replies.size(), accepted);
+  std::set<std::string> distinct(replies.begin(), replies.end());
+  EXPECT_EQ(distinct.size(), accepted);
+  for (const std::string& reply : replies)
+    EXPECT_NE(reply.find(",true]"), std::string::npos) << reply;
 }
 
 // Without the packaged pages loaded (no page was ever served here) the

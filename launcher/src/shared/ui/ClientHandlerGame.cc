@@ -133,6 +133,7 @@ void ClientHandler::PopPendingCrashListRequest(const PageRequest& request) {
   reply->GetArgumentList()->SetInt(0, id);
   reply->GetArgumentList()->SetDictionary(
       1, gameController->PopPendingCrashList());
+  crashReopens = 0;
   request.Reply(reply);
 }
 

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,16 +27,55 @@ namespace {
 
 const char kPreferencesFile[] = "launcher_profiles.json";
 
+// The most symbolic links followed, as the system's own lookups do.
+const int kMaxLinks = 40;
+
+// The file that a write of `file` replaces: `file` itself or, when it is a
+// symbolic link, the file that the link (and every link it leads to) names
+// in the end, which need not exist yet. A relative link is taken from the
+// link's own folder. False with errno set (ELOOP past kMaxLinks links) when
+// it cannot be told.
+bool ResolveLinks(fs::path file, fs::path* target) {
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat status;
+    if (lstat(file.c_str(), &status) != 0) {
+      if (errno != ENOENT)
+        return false;
+      *target = file;  // a new file, made where the path points
+      return true;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      *target = file;
+      return true;
+    }
+    std::string text(static_cast<size_t>(status.st_size) + 1, '\0');
+    const ssize_t length = readlink(file.c_str(), &text[0], text.size());
+    if (length < 0)
+      return false;
+    if (static_cast<size_t>(length) >= text.size()) {
+      errno = EAGAIN;  // replaced meanwhile by a longer link
+      return false;
+    }
+    text.resize(static_cast<size_t>(length));
+    const fs::path next(text);
+    file = next.is_absolute() ? next : file.parent_path() / next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
 // Writes `text` to a new file beside `file` and renames it over `file`, so
 // that a failure at any point (a full disk, a crash) leaves the old file
-// whole. False with errno set when any step failed; the new file is then
-// gone.
+// whole; the new file keeps the old one's permissions. False with errno set
+// when any step failed; the new file is then gone.
 bool ReplaceFile(const fs::path& file, const std::string& text) {
   std::string temporary = file.string() + ".XXXXXX";
   const int fd = mkostemp(&temporary[0], O_CLOEXEC);
   if (fd < 0)
     return false;
-  bool written = true;
+  struct stat old;
+  bool written =
+      stat(file.c_str(), &old) != 0 || fchmod(fd, old.st_mode & 07777) == 0;
   for (size_t done = 0; written && done < text.size();) {
     const ssize_t count = write(fd, text.data() + done, text.size() - done);
     if (count < 0 && errno == EINTR)
@@ -84,7 +124,10 @@ void ClientHandler::WritePreferencesRequest(const PageRequest& request) {
   if (!request.ReadString(0, &text))
     return;
   const fs::path file = workDir / kPreferencesFile;
-  if (ReplaceFile(file, text))
+  // A file that is a link is written through: the link stays, its target is
+  // replaced.
+  fs::path target;
+  if (ResolveLinks(file, &target) && ReplaceFile(target, text))
     return;
   const boost::system::error_code error = GetLastErrorCode();
   LOG(ERROR) << "Could not write to " << file.string();

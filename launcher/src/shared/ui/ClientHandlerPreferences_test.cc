@@ -142,6 +142,80 @@ TEST_F(PreferencesTest, ReadErrorsOtherThanNotFoundAreReported) {
   // A link to nothing is a file that is not there.
   fs::create_symlink(workDir / "elsewhere.json", File());
   EXPECT_EQ(Read(2), "[2,\"\",\"{}\"]");
+  fs::remove(File());
+
+  // A status that cannot be read is no missing file: a link to itself.
+  fs::create_symlink(File().filename(), File());
+  EXPECT_EQ(Read(3), "[3,\"Too many levels of symbolic links\",\"\"]");
+}
+
+// A preferences file that is a symbolic link is written through it: the
+// link stays, and the file it leads to (through further links, relative or
+// absolute, or one that does not exist yet) is replaced by a new file made
+// beside it, which keeps the old file's permissions.
+TEST_F(PreferencesTest, WritesGoThroughASymbolicLink) {
+  const fs::path elsewhere = workDir / "elsewhere";
+  fs::create_directories(elsewhere / "deeper");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<fs::path, fs::path>> links;  // (link, names)
+    fs::path target;
+    bool exists;
+  } cases[] = {
+      {"relative",
+       {{File(), "elsewhere/prefs.json"}},
+       elsewhere / "prefs.json",
+       true},
+      {"absolute, to a file not there yet",
+       {{File(), elsewhere / "new.json"}},
+       elsewhere / "new.json",
+       false},
+      {"a chain",
+       {{File(), "elsewhere/first.json"},
+        {elsewhere / "first.json", "deeper/../deeper/last.json"}},
+       elsewhere / "deeper" / "last.json",
+       true},
+  };
+  int token = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(File());
+    for (const auto& link : c.links) {
+      fs::remove(link.first);
+      fs::create_symlink(link.second, link.first);
+    }
+    if (c.exists) {
+      std::ofstream(c.target.string()) << "{\"old\": true}";
+      fs::permissions(c.target, fs::perms(0644));
+    }
+    const std::string text = std::string("{\"case\": \"") + c.name + "\"}";
+    EXPECT_TRUE(Send("write_preferences", "[" + Quoted(text) + "]"));
+    EXPECT_TRUE(fs::is_symlink(File()));
+    EXPECT_EQ(ReadBytes(c.target), text);
+    EXPECT_EQ(Read(token),
+              "[" + std::to_string(token) + ",\"\"," + Quoted(text) + "]");
+    ++token;
+    if (c.exists) {
+      EXPECT_EQ(fs::status(c.target).permissions(), fs::perms(0644));
+    }
+    // Nothing left beside the link or the target.
+    for (const fs::path& folder : {workDir, c.target.parent_path()}) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().find(".json."),
+                  std::string::npos)
+            << entry.path();
+      }
+    }
+  }
+
+  // A link that leads nowhere in the end is not replaced by a file.
+  fs::remove(File());
+  fs::create_symlink(File().filename(), File());
+  cef_test::ScopedLogCapture log;
+  EXPECT_TRUE(Send("write_preferences", "[\"{}\"]"));
+  EXPECT_TRUE(fs::is_symlink(File()));
+  EXPECT_TRUE(log.Contains("Could not write to " + File().string()));
+  EXPECT_TRUE(log.Contains("Too many levels of symbolic links"));
 }
 
 TEST_F(RequestTest, SystemInformationHasItsKeysAndValues) {

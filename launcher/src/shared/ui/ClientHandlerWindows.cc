@@ -89,10 +89,25 @@ void ClientHandler::CheckApplicationClose() {
   }
   if (quitting)
     return;  // Already decided; the self reference is gone.
-  if (!gameController->CanClose()) {
+  if (gameController->IsGameUnderWay()) {
     LOG(INFO) << "Hiding launcher!";
     HideApplication();
     return;
+  }
+  // Only crash reports that no page collected keep the process. Hidden, the
+  // launcher would wait for a page that never comes: the launcher window
+  // opens again, and its page fetches them. A page that closes again and
+  // again before fetching, or a quit request, lets them go.
+  if (const size_t crashes = gameController->PendingCrashCount()) {
+    if (!quitRequested && crashReopens < kMaxCrashReopens) {
+      ++crashReopens;
+      LOG(INFO) << "Reopening the launcher for a waiting crash report";
+      CreateLauncherBrowser();
+      if (launcherBrowser)
+        return;
+    }
+    LOG(WARNING) << "Dropping " << crashes
+                 << " crash report(s) that no page collected";
   }
   LOG(INFO) << "Shutting down!";
   quitting = true;
@@ -109,8 +124,14 @@ void ClientHandler::CloseAllBrowsers() {
     CefPostTask(TID_UI, base::Bind(&ClientHandler::CloseAllBrowsers, this));
     return;
   }
-  if (browserList.empty())
+  // A quit request: from now on only a game under way keeps the process.
+  quitRequested = true;
+  if (browserList.empty()) {
+    // Nothing to close, so no close will decide: decide now. A launcher
+    // hidden while a game runs stays until the game ends.
+    CheckApplicationClose();
     return;
+  }
   // The windows report their close one by one, each through OnBeforeClose,
   // which edits the list; a copy is walked so that a close reported at once
   // cannot pull an entry away under the loop.
