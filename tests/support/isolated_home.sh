@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs a command (a test) in a home of its own: HOME and the XDG folders
+# point into a fresh temporary folder below $TMPDIR, which is removed when
+# the command ends, and the command's exit status is passed on. CTest starts
+# every test through this script (cmake/Tessaline.cmake), so that no test
+# reads or writes the home of the user who runs the tests. A test that CTest
+# ends at its time-out leaves its folder behind.
+set -u
+root=$(mktemp -d "${TMPDIR:-/tmp}/tessaline-home.XXXXXX") || exit 125
+export HOME=$root/home
+export XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config
+export XDG_CACHE_HOME=$root/cache XDG_STATE_HOME=$root/state
+export XDG_RUNTIME_DIR=$root/runtime
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" \
+  "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR" || exit 125
+chmod 0700 "$XDG_RUNTIME_DIR"
+"$@"
+status=$?
+rm -rf "$root"
+exit "$status"
