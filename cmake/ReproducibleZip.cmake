@@ -7,9 +7,10 @@
 # SOURCE_DATE_FILE is the "<commit> <seconds since 1970>" file of
 # cmake/BuildStamp.cmake. The files are copied to a staging folder beside the
 # archive, where each gets mode 0644 and the source date as its time; zip
-# then stores that time as the entry's (in UTC, to zip's two seconds, and no
-# earlier than 1980, zip's first year), no owner and no second time (-X), and
-# no folder entries (-D). The archive is made anew and moved in place.
+# then stores that time as the entry's (in UTC, an odd second rounded up to
+# zip's even ones, and no earlier than 1980, zip's first year), no owner and
+# no second time (-X), and no folder entries (-D). The archive is made anew
+# and moved in place.
 
 foreach(variable SOURCE_DIR FILES ZIP SOURCE_DATE_FILE ZIP_PROGRAM
                  TOUCH_PROGRAM)

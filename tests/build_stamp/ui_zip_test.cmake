@@ -62,8 +62,9 @@ pack(${WORK}/two/a/much/longer/path 1600000000
 expect_same(${WORK}/one.zip ${WORK}/two.zip)
 expect_same(${WORK}/one.zip ${BUILT_ZIP})
 
-# Every entry bears the source date (zip keeps even seconds, from 1980 on).
-math(EXPR shown "${date} - ${date} % 2")
+# Every entry bears the source date (zip keeps even seconds, rounding an odd
+# one up, from 1980 on).
+math(EXPR shown "${date} + ${date} % 2")
 if(shown LESS 315532800)
   set(shown 315532800)
 endif()
