@@ -16,5 +16,14 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" \
 chmod 0700 "$XDG_RUNTIME_DIR"
 "$@"
 status=$?
+# What the command started may outlive it for a moment and still write here
+# (the browser engine's web processes fill the shader cache as they go).
+# They inherited HOME, so the folder goes once no process has it any longer,
+# or after ten seconds.
+deadline=$((SECONDS + 10))
+while [ "$SECONDS" -lt "$deadline" ] &&
+  grep -qszxF "HOME=$HOME" /proc/[0-9]*/environ; do
+  sleep 0.05
+done
 rm -rf "$root"
 exit "$status"
