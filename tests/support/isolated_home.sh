@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command (a test) in a home of its own: HOME and the XDG folders
-# point into a fresh temporary folder below $TMPDIR, which is removed when
-# the command ends, and the command's exit status is passed on. CTest starts
+# point into a fresh temporary folder below $TMPDIR, which is removed once the
+# command and what it started are done, and the command's exit status is
+# passed on. CTest starts
 # every test through this script (cmake/Tessaline.cmake), so that no test
 # reads or writes the home of the user who runs the tests. A test that CTest
 # ends at its time-out leaves its folder behind.
