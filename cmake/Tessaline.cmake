@@ -1,5 +1,16 @@
 # Helpers shared by the folders' CMakeLists.
 
+# Every test runs in a home of its own: tests/support/isolated_home.sh points
+# HOME and the XDG folders into a fresh temporary folder for the one test and
+# removes it afterwards. CTest starts every program that the tree builds
+# through it (CMake calls such a prefix the "emulator"; the variable sets it
+# for every executable target made after this point, and GoogleTest's
+# discovery and add_test(COMMAND <target>) honour it). A test whose command is
+# no target of the tree (a script) puts ${TESSALINE_TEST_HOME} before its
+# command; StructureTest.EveryTestRunsInAHomeOfItsOwn finds any that does not.
+set(TESSALINE_TEST_HOME ${PROJECT_SOURCE_DIR}/tests/support/isolated_home.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TESSALINE_TEST_HOME})
+
 # tessaline_unittests(NAME DIR LIBS...): one GoogleTest program made of every
 # *_test.cc below DIR, registered with CTest case by case.
 function(tessaline_unittests name dir)

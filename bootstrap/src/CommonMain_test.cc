@@ -40,7 +40,7 @@ class CommonMainTest : public testing_support::TaskFixture {
 };
 
 TEST_F(CommonMainTest, CleanAnywhereRemovesTheInstallationAndRunsNoTask) {
-  for (auto extra : std::vector<std::vector<std::string>>{
+  for (const auto& extra : std::vector<std::vector<std::string>>{
            {"--clean"}, {"--x", "--clean", "--clean"}}) {
     SCOPED_TRACE(extra.size());
     for (const char* item : {"game/g", "runtime/jre-x64/v/bin/java"})

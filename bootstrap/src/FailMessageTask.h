@@ -31,7 +31,8 @@ class FailMessageTask : public Task {
                                 const std::shared_ptr<Task>& other);
 
  private:
-  bool firstInstall;
+  // Stored for the record, never read.
+  [[maybe_unused]] bool firstInstall;
 };
 
 #endif  // BOOTSTRAP_SRC_FAILMESSAGETASK_H_

@@ -11,7 +11,7 @@ namespace {
 
 // The journals of runtime installs under way (StagedReplacement).
 const char kRuntimeJournals[] = "self ENDSWITH '_tmp.journal'";
-const char kJournalSuffix[] = ".journal";
+constexpr char kJournalSuffix[] = ".journal";
 
 std::string lastPathPart(const std::string& path) {
   size_t slash = path.find_last_of('/');

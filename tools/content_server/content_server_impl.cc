@@ -62,7 +62,7 @@ void ResetConnection(const httplib::Request& req) {
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
     sockaddr unspec{};
     unspec.sa_family = AF_UNSPEC;
-    connect(fd, &unspec, sizeof(unspec));
+    static_cast<void>(connect(fd, &unspec, sizeof(unspec)));
   });
 }
 

@@ -8,6 +8,7 @@
 #define BOOTSTRAP_TESTS_SUPPORT_ONESHOTHTTPSERVER_H_
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,7 +28,9 @@ class OneShotHttpServer {
     sockaddr_in bound{};
     bound.sin_family = AF_INET;
     inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
-    bind(listener_, reinterpret_cast<sockaddr*>(&bound), sizeof(bound));
+    const int status =
+        bind(listener_, reinterpret_cast<sockaddr*>(&bound), sizeof(bound));
+    EXPECT_EQ(status, 0) << "cannot listen on " << address;
     listen(listener_, 1);
     socklen_t length = sizeof(bound);
     getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length);

@@ -130,7 +130,7 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
 
  private:
   CefBrowserHostImpl(CefRefPtr<CefClient> client, bool is_popup);
-  ~CefBrowserHostImpl();
+  ~CefBrowserHostImpl() override;
 
   // Runs `work` on UI with this browser alive: inline on UI, else later.
   void OnUI(std::function<void(CefBrowserHostImpl*)> work);

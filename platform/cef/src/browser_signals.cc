@@ -200,12 +200,15 @@ CefKeyEvent KeyEventFromGdk(const GdkEventKey* key) {
   const guint32 unicode = gdk_keyval_to_unicode(key->keyval);
   event.character = static_cast<char16>(unicode <= 0xFFFF ? unicode : 0);
   event.unmodified_character = event.character;
+  // Capitals and digits are their own key codes, a branch for each range.
+  // NOLINTBEGIN(bugprone-branch-clone)
   if (key->keyval >= GDK_KEY_a && key->keyval <= GDK_KEY_z)
     event.windows_key_code = 'A' + static_cast<int>(key->keyval - GDK_KEY_a);
   else if (key->keyval >= GDK_KEY_A && key->keyval <= GDK_KEY_Z)
     event.windows_key_code = static_cast<int>(key->keyval);
   else if (key->keyval >= GDK_KEY_0 && key->keyval <= GDK_KEY_9)
     event.windows_key_code = static_cast<int>(key->keyval);
+  // NOLINTEND(bugprone-branch-clone)
   return event;
 }
 

@@ -29,7 +29,7 @@ class PendingRequest : public CefBase {
   WebKitURISchemeRequest* get() const { return request_; }
 
  private:
-  ~PendingRequest() {
+  ~PendingRequest() override {
     WebKitURISchemeRequest* request = request_;
     if (!RunLaterOnMainLoop([request]() { g_object_unref(request); })) {
       // UI is gone; the engine is no longer running either.

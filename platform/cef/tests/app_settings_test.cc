@@ -24,7 +24,8 @@ TEST(CefSettingsTest, StartsZeroedAndCopiesItsStrings) {
 
   copy = settings;
   EXPECT_EQ(CefString(&copy.log_file).ToString(), "changed.txt");
-  copy = copy;  // self-assignment keeps the text
+  CefSettings& same = copy;
+  copy = same;  // self-assignment keeps the text
   EXPECT_EQ(CefString(&copy.log_file).ToString(), "changed.txt");
 }
 

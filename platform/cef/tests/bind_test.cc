@@ -145,6 +145,8 @@ TEST(BindTest, CountZeroObjectAsPlainArgumentSurvives) {
   Counted* unowned = new Counted(&deleted);
   {
     base::Closure closure = base::Bind(&TouchCounted, unowned);
+    // The copy is what runs.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     base::Closure copy = closure;
     copy.Run();
   }

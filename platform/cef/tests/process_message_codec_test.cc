@@ -103,7 +103,7 @@ TEST(ProcessMessageCodec, StringsTravelAsTheirUtf8) {
 }
 
 TEST(ProcessMessageCodec, AnEmptyListAndNoListAreTheSame) {
-  for (CefRefPtr<CefListValue> list :
+  for (const CefRefPtr<CefListValue>& list :
        {CefRefPtr<CefListValue>(), CefListValue::Create()}) {
     const std::string bytes = EncodeProcessMessage("", "", list);
     std::string name = "x", url = "y";

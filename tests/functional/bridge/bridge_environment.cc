@@ -91,7 +91,8 @@ class BridgeApp : public CefApp, public CefBrowserProcessHandler {
 class BridgeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    log_folder_.reset(new tessaline_test::ScopedTempDir("bridge_tests"));
+    log_folder_ =
+        std::make_unique<tessaline_test::ScopedTempDir>("bridge_tests");
     const std::string log_file =
         (log_folder_->path() / "launcher_log.txt").string();
     SetRendererLogFile(log_file);

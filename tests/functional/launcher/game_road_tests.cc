@@ -45,8 +45,8 @@ class GameRoadTest : public ::testing::Test {
   // In the child, first thing in the drive: serves the fixtures and reads
   // the version described on that server.
   bool StartServer() {
-    server.reset(
-        new tessaline_test::ContentServer(tessaline_fixtures::kServerRoot));
+    server = std::make_unique<tessaline_test::ContentServer>(
+        tessaline_fixtures::kServerRoot);
     if (!server->Start())
       return false;
     tessaline_fixtures::PointSettingsAt(server->BaseUrl());

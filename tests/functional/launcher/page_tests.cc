@@ -62,7 +62,7 @@ class PageTest : public ::testing::Test {
   // A FIFO from which the game reads its last arguments (--control): it
   // waits there until the test writes them.
   std::string MakeGate() {
-    const std::string gate =
+    std::string gate =
         (root / ("gate" + std::to_string(gates.size()))).string();
     EXPECT_EQ(mkfifo(gate.c_str(), 0600), 0);
     gates.push_back(gate);
@@ -84,8 +84,8 @@ class PageTest : public ::testing::Test {
   // Child: serves the fixtures, the list of versions and the version's
   // description (as `editVersion` leaves it), and writes the preferences.
   void StartServer() {
-    server.reset(
-        new tessaline_test::ContentServer(tessaline_fixtures::kServerRoot));
+    server = std::make_unique<tessaline_test::ContentServer>(
+        tessaline_fixtures::kServerRoot);
     ASSERT_TRUE(server->Start());
     const std::string base = server->BaseUrl();
     tessaline_fixtures::PointSettingsAt(base);

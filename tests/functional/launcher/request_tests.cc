@@ -175,9 +175,9 @@ TEST(RequestWindowTest, FileDialogOutcomesReachTheWindowThatAsked) {
   const fs::path root = run.root;
   for (const char* name : {"a.txt", "b.txt", "c.txt"})
     std::ofstream((root / name).string()) << name;
-  std::ofstream((root / "empty.txt").string());
+  std::ofstream((root / "empty.txt").string()).close();
   const fs::path big = root / "big.bin";
-  std::ofstream(big.string());
+  std::ofstream(big.string()).close();
   ASSERT_EQ(truncate(big.c_str(), RunFileDialogCallback::MAX_READ_SIZE + 1), 0);
   run.drive = [&]() {
     CefRefPtr<WindowRecorder> page = LoadedLauncherPage();

@@ -209,7 +209,7 @@ TEST_F(PackagedUiProviderTest, RequestsWaitForTheLoadInArrivalOrder) {
 
 TEST_F(PackagedUiProviderTest, ABrokenOrMissingArchiveServesNothing) {
   std::ofstream((root_ / "garbage.zip").string()) << "PK\x03\x04 not a zip";
-  std::ofstream((root_ / "zero.zip").string());
+  std::ofstream((root_ / "zero.zip").string()).close();
   fs::create_directories(root_ / "in" / "folder");
   fs::path onlyEmpty = Zip("only-empty.zip", "empty.txt folder");
   fs::create_directories(root_ / "dir.zip");
@@ -224,8 +224,9 @@ TEST_F(PackagedUiProviderTest, ABrokenOrMissingArchiveServesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.archive.string());
-    ResourceManagerTest::TearDown();  // a fresh manager, the files kept
-    ResourceManagerTest::SetUp();
+    // A fresh manager, the files kept: the base fixture's steps alone.
+    ResourceManagerTest::TearDown();  // NOLINT(bugprone-parent-virtual-call)
+    ResourceManagerTest::SetUp();     // NOLINT(bugprone-parent-virtual-call)
     passed_on_.Clear();
     PackagedUiProvider* provider = AddProvider(c.archive);
     cef_test::ScopedLogCapture log;

@@ -244,8 +244,8 @@ std::string GameLibrary::CreatePathFromCoordinates(std::string name,
   const std::string version = name.substr(j + 1);
   if (!classifier.empty())
     classifier = "-" + classifier;
-  const std::string path = group + "/" + artifact + "/" + version + "/" +
-                           artifact + "-" + version + classifier + ".jar";
+  std::string path = group + "/" + artifact + "/" + version + "/" + artifact +
+                     "-" + version + classifier + ".jar";
   // The path must stay inside the libraries folder.
   if (path[0] == '/' || HasDotDotComponent(path)) {
     LogInvalid(name);

@@ -165,7 +165,7 @@ class AnalyticsTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
-    analytics_.reset(new Analytics(server_.BaseUrl()));
+    analytics_ = std::make_unique<Analytics>(server_.BaseUrl());
     path_ = "/tenants/tessalineprod/routes/java/" + analytics_->uuid;
     server_.AddFile(path_, "", "text/plain");
   }

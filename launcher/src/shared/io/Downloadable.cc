@@ -34,6 +34,8 @@ class DownloadOutcome {
       : url_(std::move(url)),
         target_(std::move(target)),
         displayName_(std::move(displayName)) {}
+  // Only an allocation could throw here, which ends the process anyway.
+  // NOLINTNEXTLINE(bugprone-exception-escape)
   ~DownloadOutcome() {
     if (!fulfilled_.load()) {
       LOG(ERROR) << "Download of " << url_ << " ended without an outcome";

@@ -99,14 +99,14 @@ FileDownloadClient::FileDownloadClient(
     : onComplete(std::move(onComplete)),
       onProgress(std::move(onProgress)),
       onError(std::move(onError)),
-      displayName(std::move(displayName)),
+      displayName(displayName),
       target(std::move(target)),
       lastTotal(static_cast<int64_t>(expectedTotal)),
       expectedSize(expectedSize) {
   if (expectedHash)
     this->expectedHash = NormalizeSHA1(*expectedHash);
   if (this->expectedHash)
-    hasher.reset(new DownloadHasher());
+    hasher = std::make_unique<DownloadHasher>();
 }
 
 FileDownloadClient::~FileDownloadClient() {

@@ -210,7 +210,7 @@ class SHA1FileTest : public SHA1Test {
 
   boost::filesystem::path Write(const std::string& name,
                                 const std::string& bytes) {
-    const boost::filesystem::path path = dir_ / name;
+    boost::filesystem::path path = dir_ / name;
     std::ofstream out(path.string(), std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     EXPECT_TRUE(out.good());

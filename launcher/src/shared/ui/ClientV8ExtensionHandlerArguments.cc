@@ -31,13 +31,13 @@ bool ClientV8ExtensionHandler::CreateGameInstance(
   if (!bridge::ArgumentsMatch(arguments, "o"))
     return false;
   CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
-  CefRefPtr<CefV8Value> settings = arguments[0];
+  const CefRefPtr<CefV8Value>& settings = arguments[0];
   static int itoken = 0;
-  gameCallbacks[itoken].reset(new JavascriptGameCallbacks(
+  gameCallbacks[itoken] = std::make_unique<JavascriptGameCallbacks>(
       context, settings->GetValue("onFailed"),
       settings->GetValue("onReadyToStart"), settings->GetValue("onProgress"),
       settings->GetValue("onPlaying"), settings->GetValue("onFinished"),
-      settings->GetValue("onCrashed")));
+      settings->GetValue("onCrashed"));
 
   CefRefPtr<CefProcessMessage> message =
       CefProcessMessage::Create("add_game_instance");

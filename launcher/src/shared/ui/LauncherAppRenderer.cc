@@ -15,8 +15,8 @@ LauncherAppRenderer::GetRenderProcessHandler() {
 }
 
 void LauncherAppRenderer::OnWebKitInitialized() {
-  const CefString source(
-      std::string(ClientV8ExtensionHandler::EXTENSION_SOURCE));
+  const CefString source{
+      std::string(ClientV8ExtensionHandler::EXTENSION_SOURCE)};
   if (CefRegisterExtension("v8/OrvantiLauncher", source,
                            extensionHandler.get())) {
     LOG(INFO) << "Javascript bridge extended.";

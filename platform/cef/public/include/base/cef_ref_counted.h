@@ -113,6 +113,9 @@ class scoped_refptr {
       old->Release();
     return *this;
   }
+  // Safe for self-assignment: the raw-pointer assignment above takes the new
+  // reference before it drops the old one.
+  // NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
   scoped_refptr<T>& operator=(const scoped_refptr<T>& r) {
     return *this = r.ptr_;
   }
