@@ -79,7 +79,7 @@ std::string PlatformCommon::getLatestJava(bool x64, const std::string&) {
   // versions. What an install or a removal left is no runtime: it may be
   // partial, and the next start deletes it.
   for (const File& runtime : found) {
-    const std::string name = lastPathPart(runtime.getPath());
+    std::string name = lastPathPart(runtime.getPath());
     if (!isInstallLeftover(name))
       return name;
   }
