@@ -10,11 +10,7 @@
 
 class LogFile;
 class Platform;
-class Settings;
 class Window;
-
-// The block of runtime information at the start of the bootstrap log.
-void printRuntimeInfo(Platform* platform, LogFile& log, Settings& settings);
 
 // `args` is the process's argument vector, the program path first; the
 // settings append to it. `window` must not be null. "--clean" (the whole

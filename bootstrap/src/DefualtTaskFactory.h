@@ -8,6 +8,7 @@
 
 class LogFile;
 
+// The name's spelling is deliberate: it is the factory's established name.
 class DefualtTaskFactory final : public TaskFactory {
  public:
   // `log` must outlive the factory and its tasks.

@@ -1,14 +1,9 @@
 #include "InstallJavaTask.h"
 
-#include <atomic>
-#include <vector>
-
 #include "LogFile.h"
 #include "PlatformCommon.h"
 #include "Settings.h"
 #include "StagedReplacement.h"
-#include "TaskFactory.h"
-#include "TaskRunner.h"
 #include "Window.h"
 
 InstallJavaTask::InstallJavaTask(const std::string& archivePath,
@@ -17,21 +12,15 @@ InstallJavaTask::InstallJavaTask(const std::string& archivePath,
                                  std::shared_ptr<Task> fallback,
                                  LogFile& log,
                                  TaskFactory& factory)
-    : Task(log, factory),
+    : InstallTask("Installing java",
+                  std::move(next),
+                  std::move(fallback),
+                  log,
+                  factory),
       archive(archivePath),
-      runtimeFolder(runtimeFolder),
-      next(std::move(next)),
-      fallback(std::move(fallback)) {}
+      runtimeFolder(runtimeFolder) {}
 
-bool InstallJavaTask::run(TaskRunner& runner,
-                          Platform* platform,
-                          Window& window,
-                          Settings& settings,
-                          std::shared_ptr<Task>) {
-  log << "Installing java" << std::endl;
-  // Shared with the close callback, which may outlive this run.
-  auto cancelled = std::make_shared<std::atomic<bool>>(false);
-  window.setOnClose([cancelled] { *cancelled = true; });
+bool InstallJavaTask::unpack(Platform* platform, Window& window, Settings&) {
   window.setProgress(100);
   window.setTitle("Setting up runtime");
   window.setText("");
@@ -45,13 +34,19 @@ bool InstallJavaTask::run(TaskRunner& runner,
   File(lzma).remove();
   unpacked = unpacked && platform->unpackZip(zip, staging.getPath());
   File(zip).remove();
-  window.setOnClose(nullptr);
+  return unpacked;
+}
 
+InstallTask::Outcome InstallJavaTask::install(bool unpacked,
+                                              bool closed,
+                                              Platform* platform,
+                                              Settings& settings) {
+  const File staging = stagingFolderFor(runtimeFolder);
   bool installed = false;
   if (!unpacked) {
     log << "The runtime could not be unpacked; the installed runtime is kept"
         << std::endl;
-  } else if (!*cancelled) {
+  } else if (!closed) {
     // Before it takes its place: a runtime in place is ready to run, also
     // when a crash comes right after the move.
     makeRuntimeExecutable(staging);
@@ -65,31 +60,20 @@ bool InstallJavaTask::run(TaskRunner& runner,
     platform->clearOldJREs(settings.javaVersion, settings);
     const File bin = makeRuntimeExecutable(runtimeFolder);
     log << "Java bin dir: " << bin.getPath() << std::endl;
-  } else {
-    // The start must use a runtime that is really there.
-    settings.javaVersion = platform->getLatestJava(settings.is64, ".");
-    if (*cancelled && settings.javaVersion.empty()) {
-      // The user closed the window, and nothing could start without a
-      // runtime: the run ends here, without a failure's message.
-      log << "The window was closed; the runtime install was interrupted"
-          << std::endl;
-      return false;
-    }
-    if (!*cancelled) {
-      // As a failed download of it would: the message ends the run.
-      const bool none = settings.javaVersion.empty();
-      runner.addTaskNext(
-          factory.createFailMessageTask(none ? settings.downloadRuntimeMessage
-                                             : settings.updateRuntimeMessage,
-                                        none),
-          shared_from_this());
-      return true;
-    }
+    return Outcome(Outcome::kGoOn);
   }
-
-  if (!*cancelled && next)
-    runner.addTaskNext(next, shared_from_this());
-  else if (fallback)
-    runner.addTaskNext(fallback, shared_from_this());
-  return true;
+  // The start must use a runtime that is really there.
+  settings.javaVersion = platform->getLatestJava(settings.is64, ".");
+  const bool none = settings.javaVersion.empty();
+  if (closed && none) {
+    // The user closed the window, and nothing could start without a
+    // runtime: the run ends here, without a failure's message.
+    log << "The window was closed; the runtime install was interrupted"
+        << std::endl;
+    return Outcome(Outcome::kEndRun);
+  }
+  if (closed)
+    return Outcome(Outcome::kGoOn);  // With the runtime that is installed.
+  return failed(none, settings.downloadRuntimeMessage,
+                settings.updateRuntimeMessage);
 }

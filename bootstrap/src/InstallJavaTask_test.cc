@@ -31,12 +31,13 @@ class InstallJavaTaskTest : public testing_support::TaskFixture {
               makeLzma(readFile(temp_ / "runtime.zip")));
   }
   // Runs the install, then a task that logs "the run went on".
-  void install(const std::string& version) {
+  void install(const std::string& version,
+               std::shared_ptr<Task> next = nullptr) {
     TaskRunner runner(platformPointer_, window_, *settings_);
     runner.addTask(
         std::make_shared<InstallJavaTask>(
             temp_ / "tmp/_tmpJava",
-            File(platform_.getJavaDir(true, "."), version), nullptr,
+            File(platform_.getJavaDir(true, "."), version), std::move(next),
             factory_.createWarnLogTask("fallback ran"), log_, factory_),
         nullptr);
     runner.addTask(factory_.createWarnLogTask("the run went on"), nullptr);
@@ -58,8 +59,34 @@ TEST_F(InstallJavaTaskTest, InstallsTheNewRuntimeAndRemovesTheOthers) {
   EXPECT_FALSE(fs::exists(temp_ / "tmp/_tmpJava.lzma"));
   EXPECT_FALSE(fs::exists(temp_ / "tmp/_tmpJava.zip"));
   EXPECT_EQ(settings_->javaVersion, "new");
+  EXPECT_TRUE(contains("Installing java\n"));
   EXPECT_TRUE(contains("Java bin dir: ./runtime/jre-x64/new/bin\n"));
   EXPECT_TRUE(contains("\nfallback ran\n"));  // No next: the fallback runs.
+  // The window showed the set-up, and its close callback is gone.
+  EXPECT_EQ(
+      (std::vector<std::string>{"progress 100", "title Setting up runtime",
+                                "text ", "indeterminate"}),
+      window_.calls());
+  EXPECT_FALSE(window_.onClose);
+}
+
+// The planned next task follows an install; a window closed while the
+// runtime was unpacked drops it for the fallback, and the installed runtime
+// stays.
+TEST_F(InstallJavaTaskTest, NextOrFallbackAfterTheInstall) {
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "window closed" : "window open");
+    const std::string name = close ? "closed" : "open";
+    platform_.closeWhileUnpacking = close ? &window_ : nullptr;
+    download({{"bin/", ""}, {"bin/java", "new java"}});
+    install("new", factory_.createWarnLogTask("next ran " + name));
+    EXPECT_EQ(contains("next ran " + name), !close);
+    EXPECT_EQ(contains("fallback ran"), close);  // The open case runs first.
+    EXPECT_EQ(settings_->javaVersion, close ? "old" : "new");
+    EXPECT_TRUE(platform_.messages.empty());
+    fs::remove_all(temp_ / "runtime/jre-x64/new");
+    writeFile(temp_ / "runtime/jre-x64/old/bin/java", "old java");
+  }
 }
 
 TEST_F(InstallJavaTaskTest, AFailedUnpackKeepsTheInstalledRuntime) {

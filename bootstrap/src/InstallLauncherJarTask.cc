@@ -1,34 +1,40 @@
 #include "InstallLauncherJarTask.h"
 
-#include <atomic>
-
 #include "File.h"
 #include "LogFile.h"
 #include "PlatformCommon.h"
 #include "Settings.h"
 #include "StagedReplacement.h"
-#include "TaskFactory.h"
-#include "TaskRunner.h"
 #include "Window.h"
+
+namespace {
+
+File installedJar(const Settings& settings) {
+  return File(settings.launcherDir, settings.jarName);
+}
+
+// What the download `prefix` + "tmp.jar.lzma" decodes to.
+File decodedJar(const std::string& prefix) {
+  return File(prefix + "tmp.jar");
+}
+
+}  // namespace
 
 InstallLauncherJarTask::InstallLauncherJarTask(const std::string& prefix,
                                                std::shared_ptr<Task> next,
                                                std::shared_ptr<Task> fallback,
                                                LogFile& log,
                                                TaskFactory& factory)
-    : Task(log, factory),
-      prefix(prefix),
-      next(std::move(next)),
-      fallback(std::move(fallback)) {}
+    : InstallTask("Installing launcher jar",
+                  std::move(next),
+                  std::move(fallback),
+                  log,
+                  factory),
+      prefix(prefix) {}
 
-bool InstallLauncherJarTask::run(TaskRunner& runner,
-                                 Platform* platform,
-                                 Window& window,
-                                 Settings& settings,
-                                 std::shared_ptr<Task>) {
-  log << "Installing launcher jar" << std::endl;
-  auto cancelled = std::make_shared<std::atomic<bool>>(false);
-  window.setOnClose([cancelled] { *cancelled = true; });
+bool InstallLauncherJarTask::unpack(Platform* platform,
+                                    Window& window,
+                                    Settings& settings) {
   window.setIndeterminate(true);
   window.setTitle("Unpacking launcher jar");
   log << "Unpacking launcher jar" << std::endl;
@@ -36,15 +42,21 @@ bool InstallLauncherJarTask::run(TaskRunner& runner,
   window.setProgress(100);
 
   std::string lzma = prefix + "tmp.jar.lzma";
-  File jar(prefix + "tmp.jar");
-  const File installed(settings.launcherDir, settings.jarName);
   // Beside the installed jar, which the temporary folder need not be.
-  const File staged = stagingFolderFor(installed);
-  StagedReplacement::finishInterrupted(staged, log);
-  bool unpacked = platform->unpackLZMA(lzma, jar.getPath());
+  StagedReplacement::finishInterrupted(stagingFolderFor(installedJar(settings)),
+                                       log);
+  bool unpacked = platform->unpackLZMA(lzma, decodedJar(prefix).getPath());
   File(lzma).remove();
-  window.setOnClose(nullptr);
+  return unpacked;
+}
 
+InstallTask::Outcome InstallLauncherJarTask::install(bool unpacked,
+                                                     bool,
+                                                     Platform*,
+                                                     Settings& settings) {
+  File jar = decodedJar(prefix);
+  const File installed = installedJar(settings);
+  const File staged = stagingFolderFor(installed);
   bool done = false;
   if (!unpacked) {
     log << "The launcher jar could not be unpacked; the installed jar is kept"
@@ -60,23 +72,11 @@ bool InstallLauncherJarTask::run(TaskRunner& runner,
   jar.remove();
   StagedReplacement::finishInterrupted(staged, log);
 
-  if (done) {
-    settings.jarHash = File(installed).getSHA1();
-  } else {
-    // As a failed download of it would: the message ends the run, and no
-    // start follows without the jar.
-    const bool none = !installed.isFile();
-    runner.addTaskNext(factory.createFailMessageTask(
-                           none ? settings.downloadGameLauncherMessage
-                                : settings.updateGameLauncherMessage,
-                           none),
-                       shared_from_this());
-    return true;
+  if (!done) {
+    // No start follows without the jar.
+    return failed(!installed.isFile(), settings.downloadGameLauncherMessage,
+                  settings.updateGameLauncherMessage);
   }
-
-  if (!*cancelled && next)
-    runner.addTaskNext(next, shared_from_this());
-  else if (fallback)
-    runner.addTaskNext(fallback, shared_from_this());
-  return true;
+  settings.jarHash = File(installed).getSHA1();
+  return Outcome(Outcome::kGoOn);
 }

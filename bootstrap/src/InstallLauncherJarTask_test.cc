@@ -36,6 +36,56 @@ TEST_F(InstallLauncherJarTaskTest, ReplacesTheJar) {
   EXPECT_FALSE(boost::filesystem::exists(installed() + "_tmp"));
   EXPECT_EQ(settings_->jarHash, File(installed()).getSHA1());
   EXPECT_TRUE(platform_.messages.empty());
+  EXPECT_TRUE(contains("Installing launcher jar\nUnpacking launcher jar\n"));
+  // The window showed the unpacking, and its close callback is gone.
+  EXPECT_EQ(
+      (std::vector<std::string>{"indeterminate", "title Unpacking launcher jar",
+                                "text ", "progress 100"}),
+      window_.calls());
+  EXPECT_FALSE(window_.onClose);
+}
+
+// Which task follows the install. A window closed while the jar is decoded
+// does not stop the install: the jar is put in place all the same, and only
+// the planned next task gives way to the fallback.
+TEST_F(InstallLauncherJarTaskTest, NextOrFallbackAfterTheInstall) {
+  const struct {
+    const char* name;
+    bool close;
+    bool withNext;
+    bool withFallback;
+    bool nextRuns;
+    bool fallbackRuns;
+  } kCases[] = {
+      {"next", false, true, true, true, false},
+      {"no next", false, false, true, false, true},
+      {"window closed", true, true, true, false, true},
+      {"window closed, no fallback", true, true, false, false, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    writeFile(installed(), "old jar");
+    writeFile(temp_ / "tmp/launchertmp.jar.lzma", makeLzma("new jar"));
+    platform_.closeWhileDecoding = c.close ? &window_ : nullptr;
+    TaskRunner runner(platformPointer_, window_, *settings_);
+    runner.addTask(
+        factory_.createInstallLauncherJarTask(
+            temp_ / "tmp/launcher",
+            c.withNext ? factory_.createWarnLogTask("next ran: " + name)
+                       : nullptr,
+            c.withFallback ? factory_.createWarnLogTask("fallback ran: " + name)
+                           : nullptr),
+        nullptr);
+    runner.addTask(factory_.createWarnLogTask("went on: " + name), nullptr);
+    runner.runTasks(nullptr);
+    EXPECT_EQ(readFile(installed()), "new jar");
+    EXPECT_EQ(settings_->jarHash, File(installed()).getSHA1());
+    EXPECT_EQ(contains("next ran: " + name + "\n"), c.nextRuns);
+    EXPECT_EQ(contains("fallback ran: " + name + "\n"), c.fallbackRuns);
+    EXPECT_TRUE(contains("went on: " + name + "\n"));
+    EXPECT_TRUE(platform_.messages.empty());
+  }
 }
 
 TEST_F(InstallLauncherJarTaskTest, AFailedUnpackKeepsTheInstalledJar) {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "BuildSettings.h"
-#include "CommonMain.h"
 #include "File.h"
 #include "LauncherConfiguration.h"
 #include "LogFile.h"
 #include "Platform.h"
 #include "PlatformCommon.h"
+#include "RuntimeInfo.h"
 #include "Settings.h"
 #include "foundation/ApplicationLauncher.h"
 #include "foundation/MainBundle.h"

@@ -30,12 +30,19 @@ inline bool isExecutable(const std::string& path) {
 }
 
 // Records its message boxes; closes `closeWhileUnpacking` (when set) as a
-// user would while a zip archive is unpacked.
+// user would while a zip archive is unpacked, and `closeWhileDecoding` while
+// an ".lzma" download is decoded.
 class MessageRecordingPlatform : public TestPlatform {
  public:
   using TestPlatform::TestPlatform;
   void showMessageBox(std::string message, Settings&) override {
     messages.push_back(message);
+  }
+  bool unpackLZMA(const std::string& source,
+                  const std::string& target) override {
+    if (closeWhileDecoding)
+      closeWhileDecoding->notifyClose();
+    return TestPlatform::unpackLZMA(source, target);
   }
   bool unpackZip(const std::string& source,
                  const std::string& target) override {
@@ -45,6 +52,7 @@ class MessageRecordingPlatform : public TestPlatform {
   }
   std::vector<std::string> messages;
   Window* closeWhileUnpacking = nullptr;
+  Window* closeWhileDecoding = nullptr;
 };
 
 class TaskFixture : public testing::Test {

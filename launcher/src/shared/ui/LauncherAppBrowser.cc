@@ -5,6 +5,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "shared/ui/ClientHandler.h"
 
+// The name's spelling is deliberate: it is the function's established name.
 boost::filesystem::path Canoncical(boost::filesystem::path p) {
   boost::system::error_code error;
   boost::filesystem::path canonical = boost::filesystem::canonical(p, error);
