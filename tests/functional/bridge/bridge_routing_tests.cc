@@ -203,6 +203,74 @@ TEST_F(RoutingTest, ACallbackThatRemovesItsOwnFrame) {
   EXPECT_EQ("[[\"removed\"]]", Recorded(frames));
 }
 
+// The getters of a structured argument run before anything is stored or
+// sent: one that removes its own frame leaves nothing behind (and the web
+// process lives on), one that calls the same function again gets an
+// instance of its own.
+TEST_F(RoutingTest, GettersThatRemoveTheirFrameOrCallAgain) {
+  CefRefPtr<CefBrowser> frames =
+      Open(std::string(kLauncherPages) + "frames.html");
+  const std::string child =
+      "document.getElementById('child').contentWindow.ZOZevazuze";
+  const char* const kGetters[] = {
+      "createGameInstance({get onReadyToStart() {"
+      " parent.document.getElementById('child').remove(); return null; }})",
+      "createGameInstance({get configuration() {"
+      " parent.document.getElementById('child').remove(); return {}; }})",
+      "openFileDialog({onSuccess: function() {}, get title() {"
+      " parent.document.getElementById('child').remove(); return 't'; }})",
+      "logEvent('e', {get k() {"
+      " parent.document.getElementById('child').remove(); return 1; }},"
+      " null, null)",
+  };
+  for (const char* getter : kGetters) {
+    SCOPED_TRACE(getter);
+    Run(frames,
+        "if (!document.getElementById('child')) {"
+        "  var f = document.createElement('iframe'); f.id = 'child';"
+        "  f.src = 'bridge.html'; document.body.appendChild(f); } 0");
+    WaitForScript(frames,
+                  "typeof " + child + " + ' ' + (" +
+                      "document.getElementById('child').contentDocument" +
+                      ".readyState)",
+                  "\"object complete\"");
+    const size_t before = client_->messages().size();
+    Run(frames, "var z = " + child + "; z." + getter + "; 0");
+    Flush(frames);
+    // Only the flush's own request was sent; the instance and dialog maps
+    // hold nothing of the gone frame.
+    EXPECT_EQ(before + 1, client_->messages().size());
+  }
+  Send(frames, "game_callback", "[0, \"ready\", [0, \"0\", \"0\"]]");
+  Flush(frames);
+
+  // An inner call made by a getter: two instances, each with its own id
+  // and its own callbacks.
+  const size_t before = client_->messages().size();
+  Run(frames,
+      "ZOZevazuze.createGameInstance({"
+      "  get onFailed() {"
+      "    ZOZevazuze.createGameInstance({onReadyToStart: record('inner'),"
+      "                                   configuration: {n: 'inner'}});"
+      "    return null; },"
+      "  onReadyToStart: record('outer'), configuration: {n: 'outer'}})");
+  ASSERT_TRUE(client_->WaitForMessages(before + 2));
+  const std::string inner = client_->messages()[before].arguments;
+  const std::string outer = client_->messages()[before + 1].arguments;
+  EXPECT_NE(std::string::npos, inner.find("\"inner\"")) << inner;
+  EXPECT_NE(std::string::npos, outer.find("\"outer\"")) << outer;
+  const std::string innerId = inner.substr(1, inner.find(',') - 1);
+  const std::string outerId = outer.substr(1, outer.find(',') - 1);
+  EXPECT_EQ(std::stoi(innerId) + 1, std::stoi(outerId));
+  Send(frames, "game_callback",
+       "[" + outerId + ", \"ready\", [1, \"\", \"\"]]");
+  Send(frames, "game_callback",
+       "[" + innerId + ", \"ready\", [2, \"\", \"\"]]");
+  Flush(frames);
+  EXPECT_EQ("[[\"outer\",1,\"\",\"\"],[\"inner\",2,\"\",\"\"]]",
+            Recorded(frames));
+}
+
 TEST_F(RoutingTest, TwoWindowsKeepTheirOwnEntries) {
   CefRefPtr<CefBrowser> other =
       Open(std::string(kLauncherPages) + "second.html");

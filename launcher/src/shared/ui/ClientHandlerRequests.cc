@@ -11,6 +11,7 @@
 
 #include "include/wrapper/cef_helpers.h"
 #include "osx/io/OSXSystemUtils.h"
+#include "shared/io/LogText.h"
 #include "shared/ui/ClientHandler.h"
 #include "shared/ui/OrvantiScheme.h"
 #include "shared/ui/PageRequest.h"
@@ -81,7 +82,8 @@ bool ClientHandler::OnProcessMessageReceived(
     const std::string source = message->GetSourceURL().ToString();
     if (!IsLauncherDocument(source)) {
       LOG(WARNING) << "Ignoring the request \"" << name
-                   << "\" of a page outside the launcher: \"" << source << "\"";
+                   << "\" of a page outside the launcher: \""
+                   << CutForLog(source) << "\"";
       return false;
     }
     (this->*request.handle)(PageRequest(browser, message));
@@ -120,11 +122,11 @@ void ClientHandler::OpenFileDialogRequest(const PageRequest& request) {
     boost::system::error_code error;
     if (!folder.empty() && !fs::create_directories(folder, error) && error) {
       if (folderMode) {
-        LOG(ERROR) << "Couldn't create directory " << folder << ": "
+        LOG(ERROR) << "Couldn't create directory " << CutForLog(folder) << ": "
                    << error.message();
       } else {
-        LOG(ERROR) << "Couldn't create directory " << folder.string() << ": "
-                   << error.message();
+        LOG(ERROR) << "Couldn't create directory " << CutForLog(folder.string())
+                   << ": " << error.message();
       }
     }
   }
@@ -170,7 +172,8 @@ void ClientHandler::OpenDirectoryRequest(const PageRequest& request) {
   const fs::path resolved = fs::weakly_canonical(path, error);
   if (IsApplicationBundleName(path.lexically_normal()) ||
       (!error && IsApplicationBundleName(resolved))) {
-    LOG(ERROR) << "Couldn't open " << path << ": an application bundle";
+    LOG(ERROR) << "Couldn't open " << CutForLog(path)
+               << ": an application bundle";
     return;
   }
   OpenDirectory(path);
