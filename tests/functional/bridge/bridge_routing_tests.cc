@@ -316,11 +316,24 @@ TEST_F(RoutingTest, LogRowsReachTheListenerInOrder) {
       "[\"row\",\"3\",\"launcher\",\"error\",\"t\",\"3\",\"l\"],"
       "[\"row\",\"2\",\"game\",\"warn\",\"t\",\"two\",\"l\"]]",
       Recorded());
-  // removeLogListener forgets it: later rows find nothing.
+  // Each message that found its listener was answered once the rows were
+  // taken, empty ones included; the one that found none was not.
+  auto taken = [&]() {
+    std::string answers;
+    for (const ReceivedMessage& message : client_->messages()) {
+      if (message.name == "game_instance_log_taken")
+        answers += message.arguments;
+    }
+    return answers;
+  };
+  EXPECT_EQ("[5][5][5]", taken());
+  // removeLogListener forgets it: later rows find nothing, and are not
+  // answered.
   Run("calls = []; ZOZevazuze.removeLogListener(5)");
   Send("game_instance_log", "[5, " + row3 + "]");
   Flush();
   EXPECT_EQ("[]", Recorded());
+  EXPECT_EQ("[5][5][5]", taken());
 }
 
 TEST_F(RoutingTest, GameCallbacksFollowTheirTypes) {

@@ -131,6 +131,10 @@ void ClientStarter::SetLogListener(CefRefPtr<CefBrowser> browser) {
   callbacks->SetLogListener(browser);
 }
 
+void ClientStarter::OnLogRowsTaken(CefRefPtr<CefBrowser> browser) {
+  callbacks->OnLogRowsTaken(browser);
+}
+
 boost::optional<LaunchError> ClientStarter::CheckVersionId(
     const std::string& id) const {
   if (VersionText::IsSafePathComponent(id))

@@ -11,6 +11,7 @@
 
 #include "include/wrapper/cef_helpers.h"
 #include "osx/io/OSXSystemUtils.h"
+#include "shared/game/GameCallbacks.h"
 #include "shared/io/LogText.h"
 #include "shared/ui/ClientHandler.h"
 #include "shared/ui/OrvantiScheme.h"
@@ -72,6 +73,9 @@ bool ClientHandler::OnProcessMessageReceived(
       {"open_text_file", &ClientHandler::OpenTextFileRequest},
       {"extract_file", &ClientHandler::ExtractFileRequest},
       {"get_file_info", &ClientHandler::GetFileInfoRequest},
+      // The renderer's answer to log rows, not a request of the page's.
+      {GameCallbacks::LOG_TAKEN_MESSAGE_NAME,
+       &ClientHandler::LogRowsTakenRequest},
   };
   const std::string name = message->GetName().ToString();
   for (const auto& request : kRequests) {
