@@ -77,6 +77,9 @@ void GameCallbacks::DispatchCallback(const std::string& type,
 }
 
 void GameCallbacks::OnFailed(std::vector<LaunchError> errors) {
+  // The instance may be released once it reports its end, and no later
+  // answer of its log window would find it: the queue goes now.
+  SendAllQueuedRows();
   CefRefPtr<CefListValue> serialized = CefListValue::Create();
   for (size_t i = 0; i < errors.size(); ++i)
     serialized->SetDictionary(i, errors[i].Serialize());
@@ -107,6 +110,9 @@ void GameCallbacks::OnProgress(CefRefPtr<CefDictionaryValue> progress) const {
 }
 
 void GameCallbacks::OnFinished() {
+  // The instance may be released once it reports its end, and no later
+  // answer of its log window would find it: the queue goes now.
+  SendAllQueuedRows();
   CefRefPtr<CefListValue> arguments = CefListValue::Create();
   arguments->SetInt(0, token);
   DispatchCallback(ON_FINISHED, arguments);
@@ -115,6 +121,7 @@ void GameCallbacks::OnFinished() {
 
 void GameCallbacks::OnCrashed(boost::filesystem::path reportPath,
                               std::string reportText) {
+  SendAllQueuedRows();
   std::string id;
   {
     boost::lock_guard<boost::mutex> hold(logMutex);
@@ -279,9 +286,9 @@ void GameCallbacks::QueueForListener(std::vector<LogEntry>& entries) {
   SendQueuedRows();
 }
 
-void GameCallbacks::SendQueuedRows() {
+void GameCallbacks::SendQueuedRows(bool all) {
   while (logListener && !listenerQueue.empty() &&
-         listenerInFlightBytes < MAX_LOG_BYTES_IN_FLIGHT) {
+         (all || listenerInFlightBytes < MAX_LOG_BYTES_IN_FLIGHT)) {
     std::vector<LogEntry> rows;
     if (listenerDropped > 0) {
       rows.push_back(LogEntry(
@@ -304,6 +311,11 @@ void GameCallbacks::SendQueuedRows() {
     listenerInFlight.push_back(bytes);
     listenerInFlightBytes += bytes;
   }
+}
+
+void GameCallbacks::SendAllQueuedRows() {
+  boost::lock_guard<boost::mutex> hold(logMutex);
+  SendQueuedRows(true);
 }
 
 void GameCallbacks::ClearQueue() {

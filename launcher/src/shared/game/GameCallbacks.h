@@ -123,7 +123,8 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // its renderer answers each once the page has taken its rows
   // (OnLogRowsTaken); the rows logged meanwhile wait in a queue of at most
   // MAX_QUEUED_LOG_BYTES (the oldest go first, and the next message begins
-  // with a row that says how many went).
+  // with a row that says how many went). "failed", "finished" and "crashed"
+  // send the queue's rows before they are reported.
   void Log(LogEntry entry);
   // Log for several entries at once, in order: their text forms in one
   // launcher-log statement (a line each), and to the log window in
@@ -171,10 +172,15 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   void HoldBack(LogEntry entry);
   void ClearHeldBack();
   // Queues rows for the log window and sends what the messages in flight
-  // allow; ClearQueue forgets everything. Under logMutex.
+  // allow (or, with `all`, everything); ClearQueue forgets everything.
+  // Under logMutex.
   void QueueForListener(std::vector<LogEntry>& entries);
-  void SendQueuedRows();
+  void SendQueuedRows(bool all = false);
   void ClearQueue();
+  // Sends every queued row at once (a bounded amount): called at the
+  // instance's reports of its end, after which it may be released, and no
+  // answer of the window's would find it.
+  void SendAllQueuedRows();
   // The creating browser, or null once it is gone.
   CefRefPtr<CefBrowser> CurrentBrowser() const;
   // The tail of OnFailed, OnFinished and OnCrashed.

@@ -571,6 +571,17 @@ TEST(GameCallbacksFlowTest, ALogWindowGetsRowsNoFasterThanItsPageTakesThem) {
   callbacks->Log(Line("later"));
   EXPECT_EQ("later", game_test::LogRows(window).back().message);
 
+  // The end of the instance sends what is queued, answered or not.
+  for (int i = 0; i < 5000; ++i)
+    callbacks->Log(Line("before the end " + std::to_string(i) + text));
+  EXPECT_NE(
+      0u, game_test::LogRows(window).back().message.find("before the end 4999"))
+      << "nothing was queued";
+  callbacks->Log(Line("last"));
+  EXPECT_NE("last", game_test::LogRows(window).back().message);
+  callbacks->OnFinished();
+  EXPECT_EQ("last", game_test::LogRows(window).back().message);
+
   // A window that registers anew starts with nothing in flight.
   callbacks->SetLogListener(window);
   for (int i = 0; i < 3; ++i)
