@@ -41,8 +41,11 @@ class FunctionsTest : public BridgeTest {
     std::string sent;
     const auto& messages = client_->messages();
     for (size_t i = before; i + 1 < messages.size(); ++i) {
+      // A dialog's id is drawn at random: it is left out.
       sent += (sent.empty() ? "" : "; ") + messages[i].name + " " +
-              messages[i].arguments;
+              (messages[i].name == "open_file_dialog"
+                   ? WithoutDialogId(messages[i].arguments)
+                   : messages[i].arguments);
     }
     return result + " -> " + sent;
   }

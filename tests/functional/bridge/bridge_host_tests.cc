@@ -9,6 +9,7 @@
 
 #include "include/cef_parser.h"
 #include "include/test/cef_test_browser.h"
+#include "include/test/cef_test_dialog.h"
 #include "launcher_run.h"
 #include "test_support/scoped_temp_dir.h"
 #include "test_support/wait_until.h"
@@ -81,6 +82,60 @@ TEST(BridgeHostTest, ALauncherPageReachesTheClientHandlerAndBack) {
         "[\\\"java\\\",\\\"/opt/java/bin/java\\\"],"
         "[\\\"frozen\\\",\\\"TypeError\\\"]]\"",
         Evaluate(window, "recorded()"));
+    cef_test::CloseWindowAsUser(window);
+  };
+  launcher_test::RunLauncherInChild(run);
+}
+
+// A page that navigates away with its dialog open: the next page's own
+// dialog is answered as cancelled while that one is open, and the file
+// chosen in it reaches no page; then the next page's dialog opens and
+// answers it.
+TEST(BridgeHostTest, ADialogAnswersOnlyThePageThatOpenedIt) {
+  tessaline_test::ScopedTempDir work("bridge_host");
+  const std::string secret = (work.path() / "secret.txt").string();
+  const std::string mine = (work.path() / "mine.txt").string();
+  std::ofstream(secret) << "the first page's secret";
+  std::ofstream(mine) << "the second page's file";
+  LauncherRun run;
+  run.workDir = work.path().string();
+  run.drive = [&]() {
+    CefRefPtr<CefBrowser> window = cef_test::ListWindows().front().browser;
+    const int id = window->GetIdentifier();
+    const std::string open =
+        "ZOZevazuze.openFileDialog({mode: 'read_file', path: " +
+        std::string("'") + work.path().string() +
+        "/', onSuccess: record('success'), onCancelled: record('cancelled')});"
+        " 0";
+    ASSERT_TRUE(WaitForScript(window, "typeof record", "\"function\""));
+    Evaluate(window, open);
+    ASSERT_TRUE(cef_test::WaitUntil(
+        [&]() { return cef_test::IsFileDialogOpen(id); }, kTimeoutMs));
+
+    Evaluate(window, "location.href = 'launcher.html?next'; 0");
+    ASSERT_TRUE(WaitForScript(window, "location.search + ' ' + typeof record",
+                              "\"?next function\""));
+    Evaluate(window, open);
+    ASSERT_TRUE(
+        WaitForScript(window, "recorded()", "\"[[\\\"cancelled\\\"]]\""));
+    ASSERT_TRUE(cef_test::IsFileDialogOpen(id)) << "the first page's dialog";
+    ASSERT_TRUE(cef_test::AnswerOpenFileDialog(id, {secret}));
+    // A request of its own comes back after anything sent before it.
+    Evaluate(window, "ZOZevazuze.getSystemInfo(record('info')); 0");
+    ASSERT_TRUE(WaitForScript(window, "calls.length", "2"));
+    EXPECT_EQ(
+        "\"cancelled,info\"",
+        Evaluate(window, "calls.map(function(c) { return c[0]; }).join()"));
+
+    Evaluate(window, "calls = []; " + open);
+    ASSERT_TRUE(cef_test::WaitUntil(
+        [&]() { return cef_test::IsFileDialogOpen(id); }, kTimeoutMs));
+    ASSERT_TRUE(cef_test::AnswerOpenFileDialog(id, {mine}));
+    ASSERT_TRUE(WaitForScript(window, "calls.length", "1"));
+    EXPECT_EQ("\"success " + mine + " " + "the second page's file\"",
+              Evaluate(window,
+                       "calls[0][0] + ' ' + calls[0][1] + ' ' +"
+                       " atob(calls[0][2])"));
     cef_test::CloseWindowAsUser(window);
   };
   launcher_test::RunLauncherInChild(run);

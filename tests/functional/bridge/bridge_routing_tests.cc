@@ -104,6 +104,7 @@ TEST_F(RoutingTest, DialogRepliesGoToTheBrowsersPendingDialog) {
   const unsigned char bytes[] = {'h', 'i', 0, 255};
   contents->GetArgumentList()->SetBinary(
       3, CefBinaryValue::Create(bytes, sizeof(bytes)));
+  AddDialogId(browser_, contents);
   browser_->SendProcessMessage(PID_RENDERER, contents);
   Flush();
   Run(open);
@@ -151,6 +152,45 @@ TEST_F(RoutingTest, AReplyAfterNavigationIsDropped) {
       [&]() { return client_->messages().back().name == "get_system_info"; },
       kTimeoutMs));
   EXPECT_EQ("1", LastToken());
+}
+
+// The answer of a dialog whose page has gone carries that page's dialog
+// id, and the next page's pending dialog does not take it, however late it
+// comes.
+TEST_F(RoutingTest, TheAnswerOfAGonePagesDialogReachesNoOtherPage) {
+  const char* open =
+      "ZOZevazuze.openFileDialog({mode: 'read_file',"
+      " onSuccess: record('success'), onCancelled: record('cancelled')})";
+  Run(open);
+  ASSERT_TRUE(client_->WaitForMessages(1));
+  const std::string first = client_->messages().back().arguments;
+  browser_->GetMainFrame()->LoadURL(std::string(kLauncherPages) +
+                                    "bridge.html?next");
+  ASSERT_TRUE(cef_test::WaitForLoadFinished(browser_, kTimeoutMs));
+  WaitForScript(browser_, "location.search", "\"?next\"");
+  Run(open);
+  ASSERT_TRUE(cef_test::WaitUntil(
+      [&]() { return client_->messages().back().name == "open_file_dialog"; },
+      kTimeoutMs));
+  const std::string second = client_->messages().back().arguments;
+  ASSERT_NE(first, second) << "two dialogs, two ids";
+  const std::string firstId =
+      first.substr(first.rfind(',') + 1, first.size() - first.rfind(',') - 2);
+  CefRefPtr<CefProcessMessage> secret =
+      MakeMessage("open_file_dialog_callback",
+                  "[0, true, \"/secret.txt\", null, " + firstId + "]");
+  const unsigned char bytes[] = {'s', 'e', 'c'};
+  secret->GetArgumentList()->SetBinary(
+      3, CefBinaryValue::Create(bytes, sizeof(bytes)));
+  browser_->SendProcessMessage(PID_RENDERER, secret);
+  Send("open_file_dialog_callback",
+       "[0, false, [\"" + firstId + "\"], " + firstId + "]");
+  Flush();
+  EXPECT_EQ("[]", Recorded());
+  // Its own answer finds it.
+  Send("open_file_dialog_callback", "[1, false, [\"/mine.txt\"]]");
+  Flush();
+  EXPECT_EQ("[[\"success\",[\"/mine.txt\"],1]]", Recorded());
 }
 
 TEST_F(RoutingTest, CallbacksThatThrowOrCallTheBridgeAgain) {

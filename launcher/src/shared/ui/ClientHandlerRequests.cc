@@ -103,10 +103,12 @@ void ClientHandler::OpenFileDialogRequest(const PageRequest& request) {
   CefRefPtr<CefListValue> filterList;
   int selectedFilter = 0;
   bool readFile = false;
+  int dialogId = 0;
   if (!request.ReadInt(0, &mode) || !request.ReadString(1, &title) ||
       !request.ReadString(2, &defaultPath) ||
       !request.ReadList(3, &filterList) ||
-      !request.ReadInt(4, &selectedFilter) || !request.ReadBool(5, &readFile)) {
+      !request.ReadInt(4, &selectedFilter) || !request.ReadBool(5, &readFile) ||
+      !request.ReadInt(RunFileDialogCallback::REQUEST_ID_INDEX, &dialogId)) {
     return;
   }
   std::vector<CefString> filters;
@@ -139,11 +141,12 @@ void ClientHandler::OpenFileDialogRequest(const PageRequest& request) {
   if (!host)
     return;
   // The mode goes to the dialog as it came, without flag bits. A second
-  // request while this browser's dialog is open is dropped by the dialog
-  // itself, unanswered, so the first one's reply finds its callbacks.
-  host->RunFileDialog(static_cast<CefBrowserHost::FileDialogMode>(mode), title,
-                      defaultPath, filters, selectedFilter,
-                      new RunFileDialogCallback(request.browser(), readFile));
+  // request while this browser's dialog is open is answered at once as
+  // cancelled; its id keeps that answer from the first one's callbacks.
+  host->RunFileDialog(
+      static_cast<CefBrowserHost::FileDialogMode>(mode), title, defaultPath,
+      filters, selectedFilter,
+      new RunFileDialogCallback(request.browser(), readFile, dialogId));
 }
 
 void ClientHandler::SearchPageRequest(const PageRequest& request) {

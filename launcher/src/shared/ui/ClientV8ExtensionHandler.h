@@ -75,6 +75,7 @@ class ClientV8ExtensionHandler : public CefV8Handler {
     CefRefPtr<CefV8Context> context;
     CefRefPtr<CefV8Value> onSuccess;
     CefRefPtr<CefV8Value> onCancelled;  // may be empty
+    int id;  // the request's; only a reply of this id is theirs
   };
   struct AnalyticsCallbacks {
     CefRefPtr<CefV8Context> context;

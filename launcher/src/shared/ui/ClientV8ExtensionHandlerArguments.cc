@@ -2,11 +2,13 @@
 // test: createGameInstance, openFileDialog, logEvent, searchPage and
 // extractFile.
 
+#include <random>
 #include <string>
 
 #include "shared/io/ValueConversion.h"
 #include "shared/ui/ClientV8ExtensionHandler.h"
 #include "shared/ui/ClientV8ExtensionHandlerUtil.h"
+#include "shared/ui/RunFileDialogCallback.h"
 
 namespace {
 
@@ -164,8 +166,12 @@ bool ClientV8ExtensionHandler::OpenFileDialog(const CefV8ValueList& arguments,
   const int browserId = browser->GetIdentifier();
   if (fileDialogCallbacks.count(browserId))
     return true;
+  // Ids start at a random number in each renderer process: a page that
+  // follows a gone one in another process must not draw the same.
+  static int dialogId = static_cast<int>(std::random_device()() & 0x3fffffff);
+  const int id = dialogId++;
   fileDialogCallbacks[browserId] =
-      DialogCallbacks{context, onSuccess, onCancelled};
+      DialogCallbacks{context, onSuccess, onCancelled, id};
   CefRefPtr<CefProcessMessage> message =
       CefProcessMessage::Create("open_file_dialog");
   CefRefPtr<CefListValue> list = message->GetArgumentList();
@@ -175,6 +181,7 @@ bool ClientV8ExtensionHandler::OpenFileDialog(const CefV8ValueList& arguments,
   list->SetList(3, filters);
   list->SetInt(4, selectedFilter);
   list->SetBool(5, readContents);
+  list->SetInt(RunFileDialogCallback::REQUEST_ID_INDEX, id);
   browser->SendProcessMessage(PID_BROWSER, message);
   return true;
 }

@@ -11,6 +11,7 @@
 #include "shared/io/ValueConversion.h"
 #include "shared/ui/ClientV8ExtensionHandler.h"
 #include "shared/ui/ClientV8ExtensionHandlerUtil.h"
+#include "shared/ui/RunFileDialogCallback.h"
 
 namespace {
 
@@ -131,9 +132,18 @@ void ClientV8ExtensionHandler::ExecuteDialogCallback(
   auto it = fileDialogCallbacks.find(browser->GetIdentifier());
   if (it == fileDialogCallbacks.end())
     return;
+  CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
+  // The answer of another request (of a page gone before this one asked)
+  // is not this one's; this one's own is still to come.
+  const size_t idIndex = arguments->GetBool(1)
+                             ? RunFileDialogCallback::CONTENTS_REPLY_ID_INDEX
+                             : RunFileDialogCallback::PATHS_REPLY_ID_INDEX;
+  if (arguments->GetType(idIndex) != VTYPE_INT ||
+      arguments->GetInt(idIndex) != it->second.id) {
+    return;
+  }
   const DialogCallbacks callbacks = it->second;
   fileDialogCallbacks.erase(it);
-  CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   const int selectedFilter = arguments->GetInt(0);
   if (arguments->GetBool(1)) {
     const CefString path = arguments->GetString(2);
