@@ -69,6 +69,23 @@ const char kKeysSource[] =
     "    return keys;"
     "  };"
     "})(Reflect.apply, Object.defineProperty, String.prototype.toWellFormed)";
+// Only `parent`, `location` and `href` of frames are read, the last two
+// unforgeable; a frame of another origin throws at its address.
+const char kAncestorsSource[] =
+    "(function(self) {"
+    "  return function() {"
+    "    var urls = [], w = self;"
+    "    try {"
+    "      while (w.parent !== w) {"
+    "        w = w.parent;"
+    "        urls[urls.length] = '' + w.location.href;"
+    "      }"
+    "    } catch (e) {"
+    "      urls[urls.length] = '';"
+    "    }"
+    "    return urls;"
+    "  };"
+    "})(this)";
 const char kApplySource[] =
     "(function(apply) {"
     "  return function(f, t, a) { return apply(f, t, a); };"
@@ -127,6 +144,7 @@ V8ContextState::V8ContextState(JSCContext* context_arg,
   apply = MakeHelper(context, kApplySource);
   well_formed = MakeHelper(context, kWellFormedSource);
   keys = MakeHelper(context, kKeysSource);
+  ancestors = MakeHelper(context, kAncestorsSource);
   global = jsc_context_get_global_object(context);
   undefined = jsc_value_new_undefined(context);
 }
@@ -136,6 +154,7 @@ V8ContextState::~V8ContextState() {
   g_clear_object(&apply);
   g_clear_object(&well_formed);
   g_clear_object(&keys);
+  g_clear_object(&ancestors);
   g_clear_object(&global);
   g_clear_object(&undefined);
   g_object_unref(context);

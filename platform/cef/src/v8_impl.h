@@ -43,6 +43,10 @@ struct V8ContextState {
   // included), each made well-formed the same way.
   JSCValue* well_formed = nullptr;
   JSCValue* keys = nullptr;
+  // f() gives the URLs of the documents of the frames above this one,
+  // nearest first; a frame of another origin, which this document may not
+  // read, ends the list as "".
+  JSCValue* ancestors = nullptr;
   // The global object and undefined, held for the state's life: the engine
   // hands out the live wrapper of a value again, so that each native call's
   // receiver and each undefined result costs a reference, not a new wrapper.
