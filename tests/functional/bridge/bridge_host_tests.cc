@@ -7,6 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include <boost/filesystem/operations.hpp>
+
+#include "content_server.h"
 #include "include/cef_parser.h"
 #include "include/test/cef_test_browser.h"
 #include "include/test/cef_test_dialog.h"
@@ -136,6 +139,44 @@ TEST(BridgeHostTest, ADialogAnswersOnlyThePageThatOpenedIt) {
               Evaluate(window,
                        "calls[0][0] + ' ' + calls[0][1] + ' ' +"
                        " atob(calls[0][2])"));
+    cef_test::CloseWindowAsUser(window);
+  };
+  launcher_test::RunLauncherInChild(run);
+}
+
+// The launcher's documents refuse to be framed by another origin's page:
+// the window, sent to a loopback page that frames one, shows that page with
+// a frame whose document stopped before its scripts ran, and the host hears
+// nothing of it.
+TEST(BridgeHostTest, ALauncherDocumentRefusesToBeFramedByAnotherOrigin) {
+  tessaline_test::ScopedTempDir work("bridge_host");
+  tessaline_test::ContentServer server;
+  server.AddFile(
+      "/overlay.html",
+      "<!DOCTYPE html><title>overlay</title><script>var seen = [];"
+      "window.addEventListener('message', function(e) { seen.push(e.data); });"
+      "</script><iframe src='orvanti://launcher/probe.html' onload=\""
+      "try { seen.push('loaded ' + frames[0].location.href); }"
+      " catch (e) { seen.push('loaded, another origin'); }\"></iframe>",
+      "text/html");
+  ASSERT_TRUE(server.Start());
+  LauncherRun run;
+  run.workDir = work.path().string();
+  const std::string preferences = run.workDir + "/launcher_profiles.json";
+  run.drive = [&]() {
+    CefRefPtr<CefBrowser> window = cef_test::ListWindows().front().browser;
+    ASSERT_TRUE(WaitForScript(window, "typeof record", "\"function\""));
+    Evaluate(window,
+             "location.href = '" + server.Url("/overlay.html") + "'; 0");
+    // The page is complete once its frame is; the probe's message, had its
+    // script run, would have come before.
+    ASSERT_TRUE(
+        WaitForScript(window, "location.href + ' ' + document.readyState",
+                      "\"" + server.Url("/overlay.html") + " complete\""));
+    EXPECT_EQ("\"[\\\"loaded about:blank\\\"]\"",
+              Evaluate(window, "JSON.stringify(seen)"));
+    // The probe would have tried to write the preferences.
+    EXPECT_FALSE(boost::filesystem::exists(preferences));
     cef_test::CloseWindowAsUser(window);
   };
   launcher_test::RunLauncherInChild(run);

@@ -36,6 +36,36 @@ TEST_F(BridgeTest, AFrameOfAnotherOriginGetsNothingAndSendsNothing) {
             client_->messages()[0].source_url);
 }
 
+// A launcher document framed by a page of another origin, at the top or
+// between two launcher frames, gets nothing either.
+TEST_F(BridgeTest, ALauncherPageFramedByAnotherOriginGetsNothing) {
+  const std::string pages[] = {
+      std::string(kOtherPages) + "framing.html",
+      std::string(kLauncherPages) + "nested_framing.html",
+  };
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    CefRefPtr<CefBrowser> browser = Open(page);
+    // The probe posts to its parent, which in the nested case passes it on.
+    ASSERT_TRUE(cef_test::WaitUntil(
+        [&]() { return Run(browser, "calls.length") == "1"; }, kTimeoutMs));
+    EXPECT_EQ(
+        "\"object\"|undefined|undefined|undefined|undefined|undefined|"
+        "undefined",
+        Unquoted(Run(browser, "calls[0][2]")));
+    // Nothing was sent: the first message of the browser's next launcher
+    // page is the first to arrive.
+    browser->GetMainFrame()->LoadURL(std::string(kLauncherPages) +
+                                     "bridge.html");
+    ASSERT_TRUE(cef_test::WaitForLoadFinished(browser, kTimeoutMs));
+    const size_t before = client_->messages().size();
+    Run(browser, "ZOZevazuze.stopSearch()");
+    ASSERT_TRUE(client_->WaitForMessages(before + 1));
+    EXPECT_EQ("stop_search", client_->messages()[before].name);
+    EXPECT_EQ(before + 1, client_->messages().size());
+  }
+}
+
 TEST_F(BridgeTest, APageOfAnotherOriginReachedFromALauncherWindow) {
   Open(std::string(kLauncherPages) + "bridge.html");
   browser_->GetMainFrame()->LoadURL(std::string(kOtherPages) + "probe.html");

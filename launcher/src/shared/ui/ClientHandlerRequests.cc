@@ -82,9 +82,20 @@ bool ClientHandler::OnProcessMessageReceived(
     if (name != request.name)
       continue;
     // The document that sent the message, not the view's address: while a
-    // navigation is under way the view already names its target.
-    const std::string source = message->GetSourceURL().ToString();
-    if (!IsLauncherDocument(source)) {
+    // navigation is under way the view already names its target. The
+    // frames above it count too: a launcher page framed by another origin's
+    // would do that page's bidding.
+    std::string source = message->GetSourceURL().ToString();
+    bool launcher = IsLauncherDocument(source);
+    std::vector<CefString> ancestors;
+    message->GetSourceAncestorURLs(ancestors);
+    for (const CefString& ancestor : ancestors) {
+      if (launcher && !IsLauncherDocument(ancestor.ToString())) {
+        launcher = false;
+        source = ancestor.ToString();
+      }
+    }
+    if (!launcher) {
       LOG(WARNING) << "Ignoring the request \"" << name
                    << "\" of a page outside the launcher: \""
                    << CutForLog(source) << "\"";
