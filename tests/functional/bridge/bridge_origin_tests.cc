@@ -1,6 +1,6 @@
-// What other origins get from the object (nothing), which navigations the
-// renderer lets happen, and the browser identifier across a change of web
-// process.
+// What other origins get from the object (nothing), also when they frame a
+// launcher page, which navigations the renderer lets happen, and the browser
+// identifier across a navigation to another origin and back.
 
 #include "bridge_client.h"
 #include "content_server.h"
@@ -125,7 +125,7 @@ TEST_F(BridgeTest, BackAndForwardAreCancelledOtherNavigationsProceed) {
       decisions());
 }
 
-TEST_F(BridgeTest, TheBrowserIdentifierOutlivesAChangeOfWebProcess) {
+TEST_F(BridgeTest, TheBrowserIdentifierStaysAcrossANavigationToAnotherOrigin) {
   tessaline_test::ContentServer server;
   server.AddFile("/page.html", "<title>web</title>", "text/html");
   ASSERT_TRUE(server.Start());

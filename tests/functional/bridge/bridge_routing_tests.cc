@@ -135,6 +135,22 @@ TEST_F(RoutingTest, DialogRepliesGoToTheBrowsersPendingDialog) {
   EXPECT_EQ("open_file_dialog", client_->messages().back().name);
 }
 
+// A page's pending dialog goes with the page: after a reload, the new page's
+// first dialog request is sent (a leftover entry would hold it back).
+TEST_F(RoutingTest, APendingDialogGoesWithItsPage) {
+  Run("ZOZevazuze.openFileDialog({onSuccess: record('old page')})");
+  ASSERT_TRUE(client_->WaitForMessages(1));
+  ASSERT_EQ("open_file_dialog", client_->messages().back().name);
+  browser_->Reload();
+  ASSERT_TRUE(cef_test::WaitForLoadFinished(browser_, kTimeoutMs));
+  WaitForScript(browser_, "typeof record", "\"function\"");
+  Run("ZOZevazuze.openFileDialog({onSuccess: record('new page')});"
+      "ZOZevazuze.stopSearch()");
+  ASSERT_TRUE(client_->WaitForMessages(3));
+  EXPECT_EQ("open_file_dialog,open_file_dialog,stop_search",
+            client_->MessageNames());
+}
+
 TEST_F(RoutingTest, AReplyAfterNavigationIsDropped) {
   Run("ZOZevazuze.getSystemInfo(record('old page'))");
   ASSERT_TRUE(client_->WaitForMessages(1));
