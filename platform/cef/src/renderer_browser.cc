@@ -34,6 +34,16 @@ CefRendererFrame::CefRendererFrame(CefRefPtr<CefRendererBrowser> browser,
                             reinterpret_cast<gpointer*>(&frame_));
 }
 
+CefRendererFrame::CefRendererFrame(CefRefPtr<CefRendererBrowser> browser,
+                                   const std::string& url,
+                                   CefRefPtr<CefRendererFrame> parent)
+    : browser_(browser),
+      frame_(nullptr),
+      identifier_(-1),
+      is_main_(!parent),
+      url_(url),
+      parent_(parent) {}
+
 CefRendererFrame::~CefRendererFrame() {
   if (frame_) {
     g_object_remove_weak_pointer(G_OBJECT(frame_),
@@ -78,45 +88,6 @@ void CefRendererFrame::ExecuteJavaScript(const CefString& code,
   EvaluateIn(frame_, code.ToString());
 }
 
-namespace {
-
-// A frame above a renderer frame, known by its document's URL.
-class CefRendererAncestorFrame : public CefFrame {
- public:
-  CefRendererAncestorFrame(CefRefPtr<CefBrowser> browser,
-                           std::string url,
-                           CefRefPtr<CefFrame> parent)
-      : browser_(browser), url_(std::move(url)), parent_(parent) {}
-
-  // CefFrame methods:
-  bool IsValid() override { return false; }
-  void Undo() override {}
-  void Redo() override {}
-  void Cut() override {}
-  void Copy() override {}
-  void Paste() override {}
-  void SelectAll() override {}
-  void LoadRequest(CefRefPtr<CefRequest>) override {}
-  void LoadURL(const CefString&) override {}
-  void LoadString(const CefString&, const CefString&) override {}
-  void ExecuteJavaScript(const CefString&, const CefString&, int) override {}
-  bool IsMain() override { return !parent_; }
-  bool IsFocused() override { return false; }
-  CefString GetName() override { return CefString(); }
-  int64 GetIdentifier() override { return -1; }
-  CefRefPtr<CefFrame> GetParent() override { return parent_; }
-  CefString GetURL() override { return url_; }
-  CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
-
- private:
-  const CefRefPtr<CefBrowser> browser_;
-  const CefString url_;
-  const CefRefPtr<CefFrame> parent_;
-  IMPLEMENT_REFCOUNTING(CefRendererAncestorFrame);
-};
-
-}  // namespace
-
 std::vector<std::string> CefRendererFrame::AncestorURLs() const {
   std::vector<std::string> urls;
   if (is_main_ || !frame_)
@@ -159,15 +130,19 @@ std::vector<std::string> CefRendererFrame::AncestorURLs() const {
 }
 
 CefRefPtr<CefFrame> CefRendererFrame::GetParent() {
-  CefRefPtr<CefFrame> parent;
+  if (!frame_)
+    return parent_.get();
+  CefRefPtr<CefRendererFrame> parent;
   const std::vector<std::string> urls = AncestorURLs();
   for (auto url = urls.rbegin(); url != urls.rend(); ++url)
-    parent = new CefRendererAncestorFrame(GetBrowser(), *url, parent);
-  return parent;
+    parent = new CefRendererFrame(browser_, *url, parent);
+  return parent.get();
 }
 
 CefString CefRendererFrame::GetURL() {
-  const char* uri = frame_ ? webkit_frame_get_uri(frame_) : nullptr;
+  if (!frame_)
+    return CefString(url_);
+  const char* uri = webkit_frame_get_uri(frame_);
   return uri ? CefString(uri) : CefString();
 }
 

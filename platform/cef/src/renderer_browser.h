@@ -20,6 +20,11 @@ class CefRendererBrowser;
 class CefRendererFrame : public CefFrame {
  public:
   CefRendererFrame(CefRefPtr<CefRendererBrowser> browser, WebKitFrame* frame);
+  // A frame above another, known by its document's URL alone: its methods
+  // that act on the frame do nothing, and it reads as invalid.
+  CefRendererFrame(CefRefPtr<CefRendererBrowser> browser,
+                   const std::string& url,
+                   CefRefPtr<CefRendererFrame> parent);
   ~CefRendererFrame() override;
 
   // Forgets the browser (the page is gone).
@@ -60,9 +65,12 @@ class CefRendererFrame : public CefFrame {
 
  private:
   CefRefPtr<CefRendererBrowser> browser_;  // until Detach
-  WebKitFrame* frame_;                     // weak; null once finalised
+  WebKitFrame* frame_;  // weak; null once finalised, or for a frame above
   const int64 identifier_;
   const bool is_main_;
+  // A frame above another: its document's URL and the frame above it.
+  const std::string url_;
+  const CefRefPtr<CefRendererFrame> parent_;
   IMPLEMENT_REFCOUNTING(CefRendererFrame);
 };
 
