@@ -37,7 +37,9 @@ TEST_F(BridgeTest, AFrameOfAnotherOriginGetsNothingAndSendsNothing) {
 }
 
 // A launcher document framed by a page of another origin, at the top or
-// between two launcher frames, gets nothing either.
+// between two launcher frames, runs none of its scripts (its frame ends as
+// an empty document) and so gets nothing either; the bridge would refuse
+// its calls all the same.
 TEST_F(BridgeTest, ALauncherPageFramedByAnotherOriginGetsNothing) {
   const std::string pages[] = {
       std::string(kOtherPages) + "framing.html",
@@ -46,13 +48,9 @@ TEST_F(BridgeTest, ALauncherPageFramedByAnotherOriginGetsNothing) {
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     CefRefPtr<CefBrowser> browser = Open(page);
-    // The probe posts to its parent, which in the nested case passes it on.
-    ASSERT_TRUE(cef_test::WaitUntil(
-        [&]() { return Run(browser, "calls.length") == "1"; }, kTimeoutMs));
-    EXPECT_EQ(
-        "\"object\"|undefined|undefined|undefined|undefined|undefined|"
-        "undefined",
-        Unquoted(Run(browser, "calls[0][2]")));
+    // Complete once its frames are: the probe, had it run, posted before.
+    WaitForScript(browser, "document.readyState", "\"complete\"");
+    EXPECT_EQ("0", Run(browser, "calls.length"));
     // Nothing was sent: the first message of the browser's next launcher
     // page is the first to arrive.
     browser->GetMainFrame()->LoadURL(std::string(kLauncherPages) +
