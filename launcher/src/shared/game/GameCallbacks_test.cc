@@ -543,10 +543,12 @@ TEST(GameCallbacksFlowTest, ALogWindowGetsRowsNoFasterThanItsPageTakesThem) {
 
   // The page takes each message: the queue drains, the oldest queued rows
   // having gone, said in one warning row.
-  for (size_t answered = 0;
-       answered < window->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME).size();
-       ++answered) {
-    callbacks->OnLogRowsTaken(window);
+  auto sent = [&]() {
+    return window->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME).size();
+  };
+  for (size_t answered = 0, count = sent(); answered < count; count = sent()) {
+    for (; answered < count; ++answered)
+      callbacks->OnLogRowsTaken(window);
   }
   std::vector<game_test::Row> rows = game_test::LogRows(window);
   size_t warning = 0;
