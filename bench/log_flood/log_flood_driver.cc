@@ -89,10 +89,16 @@ Round PlayOnce(const std::vector<std::string>& gameArguments) {
   std::string shown;
   game_bench::WaitUntil(
       [&]() {
+        // The table's newest rows only: its whole text would cost the busy
+        // page more than the rows themselves.
         return cef_test::RunJavaScript(
                    logWindow,
-                   "document.getElementById('lines').textContent.indexOf('" +
-                       last + "') >= 0",
+                   "(function(rows) { for (var i = rows.length - 1;"
+                   " i >= 0 && i >= rows.length - 20; --i)"
+                   " if (rows[i].textContent.indexOf('" +
+                       last +
+                       "') >= 0) return true; return false; })("
+                       "document.getElementById('lines').rows)",
                    &shown, 20000) &&
                shown == "true";
       },
