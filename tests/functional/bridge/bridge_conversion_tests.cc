@@ -211,7 +211,9 @@ TEST_F(ConversionTest, AValuePastTheBudgetIsRefused) {
       "web process peak: %ld KiB before the refused values, %ld KiB "
       "after them\n",
       start, peak);
-  EXPECT_LT(peak - start, 256 * 1024);
+  // Bounded (unbounded, the walk grew by gigabytes and never returned);
+  // the sanitizers' trees take several times as much.
+  EXPECT_LT(peak - start, 1024 * 1024);
 }
 
 // A lone surrogate becomes U+FFFD, and the rest of the text stays: in a

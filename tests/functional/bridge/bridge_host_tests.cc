@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <boost/filesystem/operations.hpp>
@@ -150,29 +151,35 @@ TEST(BridgeHostTest, ADialogAnswersOnlyThePageThatOpenedIt) {
 // nothing of it.
 TEST(BridgeHostTest, ALauncherDocumentRefusesToBeFramedByAnotherOrigin) {
   tessaline_test::ScopedTempDir work("bridge_host");
-  tessaline_test::ContentServer server;
-  server.AddFile(
-      "/overlay.html",
-      "<!DOCTYPE html><title>overlay</title><script>var seen = [];"
-      "window.addEventListener('message', function(e) { seen.push(e.data); });"
-      "</script><iframe src='orvanti://launcher/probe.html' onload=\""
-      "try { seen.push('loaded ' + frames[0].location.href); }"
-      " catch (e) { seen.push('loaded, another origin'); }\"></iframe>",
-      "text/html");
-  ASSERT_TRUE(server.Start());
   LauncherRun run;
+  // Started in the launcher's child: no thread of the test's own may run
+  // across the fork.
+  std::unique_ptr<tessaline_test::ContentServer> server;
+  run.before = [&]() {
+    server.reset(new tessaline_test::ContentServer());
+    server->AddFile(
+        "/overlay.html",
+        "<!DOCTYPE html><title>overlay</title><script>var seen = [];"
+        "window.addEventListener('message', function(e) { seen.push(e.data); "
+        "});"
+        "</script><iframe src='orvanti://launcher/probe.html' onload=\""
+        "try { seen.push('loaded ' + frames[0].location.href); }"
+        " catch (e) { seen.push('loaded, another origin'); }\"></iframe>",
+        "text/html");
+    ASSERT_TRUE(server->Start());
+  };
   run.workDir = work.path().string();
   const std::string preferences = run.workDir + "/launcher_profiles.json";
   run.drive = [&]() {
     CefRefPtr<CefBrowser> window = cef_test::ListWindows().front().browser;
     ASSERT_TRUE(WaitForScript(window, "typeof record", "\"function\""));
     Evaluate(window,
-             "location.href = '" + server.Url("/overlay.html") + "'; 0");
+             "location.href = '" + server->Url("/overlay.html") + "'; 0");
     // The page is complete once its frame is; the probe's message, had its
     // script run, would have come before.
     ASSERT_TRUE(
         WaitForScript(window, "location.href + ' ' + document.readyState",
-                      "\"" + server.Url("/overlay.html") + " complete\""));
+                      "\"" + server->Url("/overlay.html") + " complete\""));
     EXPECT_EQ("\"[\\\"loaded about:blank\\\"]\"",
               Evaluate(window, "JSON.stringify(seen)"));
     // The probe would have tried to write the preferences.
