@@ -97,8 +97,12 @@ TEST(BridgeHostTest, ALauncherPageReachesTheClientHandlerAndBack) {
 // answers it.
 TEST(BridgeHostTest, ADialogAnswersOnlyThePageThatOpenedIt) {
   tessaline_test::ScopedTempDir work("bridge_host");
-  const std::string secret = (work.path() / "secret.txt").string();
-  const std::string mine = (work.path() / "mine.txt").string();
+  // In a folder of their own: the chooser reads it quickly, and no file the
+  // launcher writes meanwhile shows up beside them.
+  const boost::filesystem::path chosen = work.path() / "chosen";
+  boost::filesystem::create_directories(chosen);
+  const std::string secret = (chosen / "secret.txt").string();
+  const std::string mine = (chosen / "mine.txt").string();
   std::ofstream(secret) << "the first page's secret";
   std::ofstream(mine) << "the second page's file";
   LauncherRun run;
@@ -108,7 +112,7 @@ TEST(BridgeHostTest, ADialogAnswersOnlyThePageThatOpenedIt) {
     const int id = window->GetIdentifier();
     const std::string open =
         "ZOZevazuze.openFileDialog({mode: 'read_file', path: " +
-        std::string("'") + work.path().string() +
+        std::string("'") + chosen.string() +
         "/', onSuccess: record('success'), onCancelled: record('cancelled')});"
         " 0";
     ASSERT_TRUE(WaitForScript(window, "typeof record", "\"function\""));
