@@ -14,6 +14,7 @@
 #include "game_bench.h"
 #include "include/test/cef_test_browser.h"
 #include "include/test/cef_test_threads.h"
+#include "test_support/web_process_memory.h"
 
 namespace {
 
@@ -22,7 +23,13 @@ using game_bench::Clock;
 struct Round {
   double seconds = -1;
   game_bench::Command command;
+  // From "finished" to the log window showing the game's last row.
+  double lastRowSeconds = -1;
+  long webProcessPeakKiB = 0;
 };
+
+// Rounds of the launcher, for the log window's figures.
+std::vector<Round> g_rounds;
 
 // One instance: prepared, its log window opened and listening, then played
 // to its end; timed from "playing" to "finished".
@@ -76,6 +83,32 @@ Round PlayOnce(const std::vector<std::string>& gameArguments) {
       std::chrono::duration<double>(page->Callbacks("finished")[0].time -
                                     page->Callbacks("playing")[0].time)
           .count();
+  // The window's last row: how long after the game's end the page showed
+  // it, and what its web process held at most meanwhile.
+  const std::string last = "filler line " + gameArguments.back();
+  std::string shown;
+  game_bench::WaitUntil(
+      [&]() {
+        // The table's newest rows only: its whole text would cost the busy
+        // page more than the rows themselves.
+        return cef_test::RunJavaScript(
+                   logWindow,
+                   "(function(rows) { for (var i = rows.length - 1;"
+                   " i >= 0 && i >= rows.length - 20; --i)"
+                   " if (rows[i].textContent.indexOf('" +
+                       last +
+                       "') >= 0) return true; return false; })("
+                       "document.getElementById('lines').rows)",
+                   &shown, 20000) &&
+               shown == "true";
+      },
+      std::chrono::seconds(300));
+  round.lastRowSeconds =
+      shown == "true" ? std::chrono::duration<double>(
+                            Clock::now() - page->Callbacks("finished")[0].time)
+                            .count()
+                      : -1;
+  round.webProcessPeakKiB = tessaline_test::WebProcessPeakKiB();
   cef_test::CloseWindowAsUser(logWindow);
   game_bench::WaitUntil(
       [&]() { return cef_test::ListWindows().size() == windows; },
@@ -105,7 +138,11 @@ int main(int argc, char** argv) {
       return;
     }
     game_bench::Alternate(
-        runs, [&]() { return PlayOnce(gameArguments).seconds; },
+        runs,
+        [&]() {
+          g_rounds.push_back(PlayOnce(gameArguments));
+          return g_rounds.back().seconds;
+        },
         [&]() {
           const double seconds =
               game_bench::RunDirectly(warm.command, std::string());
@@ -128,5 +165,16 @@ int main(int argc, char** argv) {
       "bench log-flood: time ratio %.2f vs devnull (launcher %.3f s, devnull "
       "%.3f s, medians of %d runs of a game printing %s lines)\n",
       ours / bare, ours, bare, runs, lines.c_str());
+  double latest = 0;
+  long peak = 0;
+  for (const Round& round : g_rounds) {
+    latest =
+        round.lastRowSeconds < 0 ? -1 : std::max(latest, round.lastRowSeconds);
+    peak = std::max(peak, round.webProcessPeakKiB);
+  }
+  std::printf(
+      "bench log-flood: the log window showed the last row at most %.2f s "
+      "after the game's end; its web process peaked at %ld MiB\n",
+      latest, peak / 1024);
   return 0;
 }

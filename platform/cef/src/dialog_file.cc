@@ -155,11 +155,11 @@ void CefBrowserHostImpl::RunFileDialog(
       return;
     }
     if (OpenDialogs().count(b->identifier_)) {
-      // One dialog per browser. The second request is dropped without an
-      // answer: the page matches a dialog's answer by its browser alone, so
-      // a cancel for this one would reach the first one's callbacks.
-      LOG(WARNING) << "File dialog refused: one is already open; the request "
-                      "is dropped unanswered";
+      // One dialog per browser: the second is dismissed at once, as
+      // cancelled, and the first stays open.
+      LOG(WARNING) << "File dialog refused: one is already open";
+      cef_internal::RunLaterOnMainLoop(
+          [callback]() { Dismiss(callback, 0, {}); });
       return;
     }
 

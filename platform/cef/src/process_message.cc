@@ -15,7 +15,7 @@ class CefProcessMessageImpl : public CefProcessMessage {
   CefProcessMessageImpl(const CefString& name,
                         CefRefPtr<CefListValue> arguments,
                         bool read_only,
-                        const CefString& source_url = CefString())
+                        const std::string& source_url = std::string())
       : name_(name),
         arguments_(std::move(arguments)),
         read_only_(read_only),
@@ -48,13 +48,26 @@ class CefProcessMessageImpl : public CefProcessMessage {
   CefRefPtr<CefListValue> GetArgumentList() override {
     return IsValid() ? arguments_ : nullptr;
   }
-  CefString GetSourceURL() override { return source_url_; }
+  // The recorded source is the sending document's URL, then those of the
+  // frames above it, a line each (no URL holds a line break).
+  CefString GetSourceURL() override {
+    return source_url_.substr(0, source_url_.find('\n'));
+  }
+  void GetSourceAncestorURLs(std::vector<CefString>& urls) override {
+    urls.clear();
+    for (size_t at = source_url_.find('\n'); at != std::string::npos;) {
+      const size_t next = source_url_.find('\n', at + 1);
+      urls.push_back(source_url_.substr(
+          at + 1, next == std::string::npos ? next : next - at - 1));
+      at = next;
+    }
+  }
 
  private:
   const CefString name_;
   CefRefPtr<CefListValue> arguments_;
   const bool read_only_;
-  const CefString source_url_;
+  const std::string source_url_;
   IMPLEMENT_REFCOUNTING(CefProcessMessageImpl);
 };
 
@@ -74,7 +87,7 @@ CefRefPtr<CefProcessMessage> CreateReceivedMessageCopy(
     return nullptr;
   return new CefProcessMessageImpl(
       message->GetName(), CreateReadOnlyListCopy(message->GetArgumentList()),
-      true, CefString(source_url));
+      true, source_url);
 }
 
 CefRefPtr<CefProcessMessage> CreateReceivedMessage(

@@ -3,7 +3,8 @@
 // Plain C++, usable in both processes and on any thread.
 //
 // Layout: a format byte, then the name, the sending document's URL (empty
-// from the browser process) and the argument list. A string is a 32-bit
+// from the browser process; after it, a line each, the URLs of the frames
+// above that document) and the argument list. A string is a 32-bit
 // little-endian length and its UTF-8 bytes; a value is its type byte
 // (cef_value_type_t) and its payload: nothing for null, one byte for a bool,
 // 4 bytes for an int, the 8 bytes of a double, a string, a binary value as

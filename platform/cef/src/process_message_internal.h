@@ -12,8 +12,9 @@ namespace cef_internal {
 
 // What a receiver gets for `message`: a read-only deep copy (name and
 // arguments), taken now, so that later changes by the sender do not show,
-// carrying `source_url` as the sending document's URL. Null for an empty or
-// invalid message.
+// carrying `source_url` as the sending document's URL, followed by the URLs
+// of the frames above it, a line each (GetSourceAncestorURLs). Null for an
+// empty or invalid message.
 CefRefPtr<CefProcessMessage> CreateReceivedMessageCopy(
     CefRefPtr<CefProcessMessage> message,
     const std::string& source_url = std::string());

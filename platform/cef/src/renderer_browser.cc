@@ -34,6 +34,16 @@ CefRendererFrame::CefRendererFrame(CefRefPtr<CefRendererBrowser> browser,
                             reinterpret_cast<gpointer*>(&frame_));
 }
 
+CefRendererFrame::CefRendererFrame(CefRefPtr<CefRendererBrowser> browser,
+                                   const std::string& url,
+                                   CefRefPtr<CefRendererFrame> parent)
+    : browser_(browser),
+      frame_(nullptr),
+      identifier_(-1),
+      is_main_(!parent),
+      url_(url),
+      parent_(parent) {}
+
 CefRendererFrame::~CefRendererFrame() {
   if (frame_) {
     g_object_remove_weak_pointer(G_OBJECT(frame_),
@@ -78,8 +88,61 @@ void CefRendererFrame::ExecuteJavaScript(const CefString& code,
   EvaluateIn(frame_, code.ToString());
 }
 
+std::vector<std::string> CefRendererFrame::AncestorURLs() const {
+  std::vector<std::string> urls;
+  if (is_main_ || !frame_)
+    return urls;
+  JSCContext* context = webkit_frame_get_js_context(frame_);
+  std::shared_ptr<cef_internal::V8ContextState> state =
+      context ? cef_internal::FindV8ContextState(context) : nullptr;
+  if (context)
+    g_object_unref(context);
+  JSCValue* list = nullptr;
+  if (state && state->ancestors) {
+    JSCException* outer = cef_internal::TakeException(state->context);
+    list = jsc_value_function_call(state->ancestors, G_TYPE_NONE);
+    if (JSCException* thrown = cef_internal::TakeException(state->context)) {
+      g_object_unref(thrown);
+      g_clear_object(&list);
+    }
+    if (outer) {
+      jsc_context_throw_exception(state->context, outer);
+      g_object_unref(outer);
+    }
+  }
+  for (guint i = 0; list; ++i) {
+    JSCValue* url = jsc_value_object_get_property_at_index(list, i);
+    const bool is_url = url && jsc_value_is_string(url);
+    if (is_url) {
+      gchar* text = jsc_value_to_string(url);
+      urls.push_back(text ? text : "");
+      g_free(text);
+    }
+    g_clear_object(&url);
+    if (!is_url)
+      break;
+  }
+  g_clear_object(&list);
+  // A frame that is not the main one has a frame above it, known or not.
+  if (urls.empty())
+    urls.push_back(std::string());
+  return urls;
+}
+
+CefRefPtr<CefFrame> CefRendererFrame::GetParent() {
+  if (!frame_)
+    return parent_.get();
+  CefRefPtr<CefRendererFrame> parent;
+  const std::vector<std::string> urls = AncestorURLs();
+  for (auto url = urls.rbegin(); url != urls.rend(); ++url)
+    parent = new CefRendererFrame(browser_, *url, parent);
+  return parent.get();
+}
+
 CefString CefRendererFrame::GetURL() {
-  const char* uri = frame_ ? webkit_frame_get_uri(frame_) : nullptr;
+  if (!frame_)
+    return CefString(url_);
+  const char* uri = webkit_frame_get_uri(frame_);
   return uri ? CefString(uri) : CefString();
 }
 
@@ -190,8 +253,10 @@ bool CefRendererBrowser::SendProcessMessage(
       cef_internal::CurrentV8ContextState();
   if (current && current->frame && current->browser.get() == this) {
     // The frames of this browser's contexts are its own.
-    source_url =
-        static_cast<CefRendererFrame*>(current->frame.get())->CommittedURL();
+    auto* frame = static_cast<CefRendererFrame*>(current->frame.get());
+    source_url = frame->CommittedURL();
+    for (const std::string& url : frame->AncestorURLs())
+      source_url += "\n" + url;
   } else if (const char* uri = webkit_web_page_get_uri(page_)) {
     source_url = uri;
   }

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "include/cef_browser.h"
 #include "include/cef_frame.h"
@@ -19,6 +20,11 @@ class CefRendererBrowser;
 class CefRendererFrame : public CefFrame {
  public:
   CefRendererFrame(CefRefPtr<CefRendererBrowser> browser, WebKitFrame* frame);
+  // A frame above another, known by its document's URL alone: its methods
+  // that act on the frame do nothing, and it reads as invalid.
+  CefRendererFrame(CefRefPtr<CefRendererBrowser> browser,
+                   const std::string& url,
+                   CefRefPtr<CefRendererFrame> parent);
   ~CefRendererFrame() override;
 
   // Forgets the browser (the page is gone).
@@ -41,10 +47,16 @@ class CefRendererFrame : public CefFrame {
                          int start_line) override;
   bool IsMain() override { return is_main_; }
   bool IsFocused() override { return is_main_; }
-  // Stand-in: frame names and parents are not known.
+  // Stand-in: frame names are not known.
   CefString GetName() override { return CefString(); }
   int64 GetIdentifier() override { return identifier_; }
-  CefRefPtr<CefFrame> GetParent() override { return nullptr; }
+  // Stand-in: a frame above this one is known by its document's URL alone
+  // (empty for a frame of another origin than the one below it, and then
+  // the last known); its other methods do nothing. Null for the main frame.
+  CefRefPtr<CefFrame> GetParent() override;
+  // The URLs of the documents above this frame's, nearest first, as
+  // GetParent() gives them; empty for the main frame.
+  std::vector<std::string> AncestorURLs() const;
   // The committed URL of the frame's document.
   CefString GetURL() override;
   // The same as UTF-8; empty once the frame is gone.
@@ -53,9 +65,12 @@ class CefRendererFrame : public CefFrame {
 
  private:
   CefRefPtr<CefRendererBrowser> browser_;  // until Detach
-  WebKitFrame* frame_;                     // weak; null once finalised
+  WebKitFrame* frame_;  // weak; null once finalised, or for a frame above
   const int64 identifier_;
   const bool is_main_;
+  // A frame above another: its document's URL and the frame above it.
+  const std::string url_;
+  const CefRefPtr<CefRendererFrame> parent_;
   IMPLEMENT_REFCOUNTING(CefRendererFrame);
 };
 

@@ -60,7 +60,8 @@ Renderer& State() {
 
 WebKitWebExtension* g_pending_extension = nullptr;
 
-void ReleaseContext(const ContextPtr& context) {
+// Takes its own reference: the caller's may be the map entry it erases.
+void ReleaseContext(ContextPtr context) {
   if (!context || !context->valid || context->releasing)
     return;
   context->releasing = true;

@@ -48,6 +48,44 @@ const char kIsDateSource[] =
     "  return function(v) { try { getTime(v); return true; }"
     "                       catch (e) { return false; } };"
     "})(Function.prototype.call.bind(Date.prototype.getTime))";
+const char kWellFormedSource[] =
+    "(function(apply, isWellFormed, toWellFormed) {"
+    "  return function(s) {"
+    "    return apply(isWellFormed, s, []) ? s : apply(toWellFormed, s, []);"
+    "  };"
+    "})(Reflect.apply, String.prototype.isWellFormed,"
+    "   String.prototype.toWellFormed)";
+// The keys are stored by definition, not assignment, so that no setter of
+// the page's on Array.prototype sees them.
+const char kKeysSource[] =
+    "(function(apply, define, toWellFormed) {"
+    "  return function(o) {"
+    "    var keys = [], n = 0;"
+    "    for (var k in o)"
+    "      define(keys, n++, {__proto__: null, value: apply(toWellFormed, k, "
+    "[]),"
+    "                         writable: true, enumerable: true,"
+    "                         configurable: true});"
+    "    return keys;"
+    "  };"
+    "})(Reflect.apply, Object.defineProperty, String.prototype.toWellFormed)";
+// Only `parent`, `location` and `href` of frames are read, the last two
+// unforgeable; a frame of another origin throws at its address.
+const char kAncestorsSource[] =
+    "(function(self) {"
+    "  return function() {"
+    "    var urls = [], w = self;"
+    "    try {"
+    "      while (w.parent !== w) {"
+    "        w = w.parent;"
+    "        urls[urls.length] = '' + w.location.href;"
+    "      }"
+    "    } catch (e) {"
+    "      urls[urls.length] = '';"
+    "    }"
+    "    return urls;"
+    "  };"
+    "})(this)";
 const char kApplySource[] =
     "(function(apply) {"
     "  return function(f, t, a) { return apply(f, t, a); };"
@@ -104,6 +142,9 @@ V8ContextState::V8ContextState(JSCContext* context_arg,
       frame(frame_arg) {
   is_date = MakeHelper(context, kIsDateSource);
   apply = MakeHelper(context, kApplySource);
+  well_formed = MakeHelper(context, kWellFormedSource);
+  keys = MakeHelper(context, kKeysSource);
+  ancestors = MakeHelper(context, kAncestorsSource);
   global = jsc_context_get_global_object(context);
   undefined = jsc_value_new_undefined(context);
 }
@@ -111,6 +152,9 @@ V8ContextState::V8ContextState(JSCContext* context_arg,
 V8ContextState::~V8ContextState() {
   g_clear_object(&is_date);
   g_clear_object(&apply);
+  g_clear_object(&well_formed);
+  g_clear_object(&keys);
+  g_clear_object(&ancestors);
   g_clear_object(&global);
   g_clear_object(&undefined);
   g_object_unref(context);

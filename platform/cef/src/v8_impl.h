@@ -37,6 +37,16 @@ struct V8ContextState {
   // f(fn, receiver, argsArray) applies fn.
   JSCValue* is_date = nullptr;
   JSCValue* apply = nullptr;
+  // f(s) gives s with each lone UTF-16 surrogate replaced by U+FFFD (s
+  // itself when it has none): the engine's UTF-8 conversion stops at such a
+  // unit. f(o) of `keys` gives o's enumerable keys (inherited ones
+  // included), each made well-formed the same way.
+  JSCValue* well_formed = nullptr;
+  JSCValue* keys = nullptr;
+  // f() gives the URLs of the documents of the frames above this one,
+  // nearest first; a frame of another origin, which this document may not
+  // read, ends the list as "".
+  JSCValue* ancestors = nullptr;
   // The global object and undefined, held for the state's life: the engine
   // hands out the live wrapper of a value again, so that each native call's
   // receiver and each undefined result costs a reference, not a new wrapper.

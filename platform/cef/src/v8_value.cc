@@ -41,7 +41,7 @@ class ExceptionScope {
   JSCException* const outer_;
 };
 
-std::string StringOf(JSCValue* value) {
+std::string BytesOf(JSCValue* value) {
   GBytes* bytes = jsc_value_to_string_as_bytes(value);
   if (!bytes)
     return std::string();
@@ -49,6 +49,31 @@ std::string StringOf(JSCValue* value) {
   const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   std::string text(data ? data : "", size);
   g_bytes_unref(bytes);
+  return text;
+}
+
+// Calls helper(argument) in the helper's context, with no exception of the
+// caller's in its way; null when it threw.
+JSCValue* CallHelper(JSCValue* helper, JSCValue* argument) {
+  ExceptionScope scope(jsc_value_get_context(helper));
+  JSCValue* result =
+      jsc_value_function_call(helper, JSC_TYPE_VALUE, argument, G_TYPE_NONE);
+  if (scope.Thrown())
+    g_clear_object(&result);
+  return result;
+}
+
+// The UTF-8 text of a string, each lone surrogate replaced by U+FFFD (as the
+// engine's own text encoders do) rather than cut there.
+std::string StringOf(JSCValue* value,
+                     const std::shared_ptr<V8ContextState>& state) {
+  if (!state || !state->well_formed)
+    return BytesOf(value);
+  JSCValue* well_formed = CallHelper(state->well_formed, value);
+  if (!well_formed)
+    return BytesOf(value);
+  std::string text = BytesOf(well_formed);
+  g_object_unref(well_formed);
   return text;
 }
 
@@ -250,6 +275,23 @@ class CefV8ValueImpl : public CefV8Value {
     keys.clear();
     if (!Usable())
       return false;
+    if (state_ && state_->keys) {
+      // The helper's keys are well-formed: none is cut at a lone surrogate.
+      JSCValue* list = CallHelper(state_->keys, object_);
+      if (!list)
+        return false;
+      for (guint i = 0;; ++i) {
+        JSCValue* key = jsc_value_object_get_property_at_index(list, i);
+        const bool is_key = key && jsc_value_is_string(key);
+        if (is_key)
+          keys.push_back(CefString(BytesOf(key)));
+        g_clear_object(&key);
+        if (!is_key)
+          break;
+      }
+      g_object_unref(list);
+      return true;
+    }
     ExceptionScope scope(ContextOf());
     gchar** names = jsc_value_object_enumerate_properties(object_);
     for (gchar** name = names; name && *name; ++name)
@@ -471,8 +513,11 @@ CefRefPtr<CefV8Value> WrapJSCValue(JSCValue* value,
     const double number = jsc_value_to_double(value);
     return new CefV8ValueImpl(CefV8ValueImpl::KindOfNumber(number), number);
   }
-  if (jsc_value_is_string(value))
-    return new CefV8ValueImpl(StringOf(value));
+  if (jsc_value_is_string(value)) {
+    if (!state)
+      state = FindV8ContextState(jsc_value_get_context(value));
+    return new CefV8ValueImpl(StringOf(value, state));
+  }
   return new CefV8ValueImpl(Kind::kOther);
 }
 

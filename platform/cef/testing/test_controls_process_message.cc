@@ -6,8 +6,12 @@ namespace cef_test {
 
 CefRefPtr<CefProcessMessage> MakeReceivedMessage(
     CefRefPtr<CefProcessMessage> sent,
-    const std::string& source_url) {
-  return cef_internal::CreateReceivedMessageCopy(sent, source_url);
+    const std::string& source_url,
+    const std::vector<std::string>& ancestor_urls) {
+  std::string source = source_url;
+  for (const std::string& url : ancestor_urls)
+    source += "\n" + url;
+  return cef_internal::CreateReceivedMessageCopy(sent, source);
 }
 
 }  // namespace cef_test

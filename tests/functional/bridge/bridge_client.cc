@@ -6,6 +6,7 @@
 #include "include/cef_parser.h"
 #include "include/cef_task.h"
 #include "include/test/cef_test_browser.h"
+#include "shared/ui/RunFileDialogCallback.h"
 
 namespace bridge_test {
 
@@ -132,8 +133,40 @@ bool BridgeTest::WaitForScript(CefRefPtr<CefBrowser> browser,
 void BridgeTest::Send(CefRefPtr<CefBrowser> browser,
                       const std::string& name,
                       const std::string& json_arguments) {
-  EXPECT_TRUE(browser->SendProcessMessage(PID_RENDERER,
-                                          MakeMessage(name, json_arguments)));
+  CefRefPtr<CefProcessMessage> message = MakeMessage(name, json_arguments);
+  if (name == "open_file_dialog_callback")
+    AddDialogId(browser, message);
+  EXPECT_TRUE(browser->SendProcessMessage(PID_RENDERER, message));
+}
+
+void BridgeTest::AddDialogId(CefRefPtr<CefBrowser> browser,
+                             CefRefPtr<CefProcessMessage> reply) {
+  CefRefPtr<CefListValue> arguments = reply->GetArgumentList();
+  const size_t index = arguments->GetBool(1)
+                           ? RunFileDialogCallback::CONTENTS_REPLY_ID_INDEX
+                           : RunFileDialogCallback::PATHS_REPLY_ID_INDEX;
+  if (arguments->GetSize() > index)
+    return;
+  const std::vector<ReceivedMessage>& messages = client_->messages();
+  for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+    if (it->name != "open_file_dialog" ||
+        it->browser_id != browser->GetIdentifier()) {
+      continue;
+    }
+    CefRefPtr<CefValue> request = CefParseJSON(it->arguments, JSON_PARSER_RFC);
+    ASSERT_TRUE(request && request->GetType() == VTYPE_LIST);
+    for (size_t i = arguments->GetSize(); i < index; ++i)
+      arguments->SetNull(i);
+    arguments->SetInt(index, request->GetList()->GetInt(
+                                 RunFileDialogCallback::REQUEST_ID_INDEX));
+    return;
+  }
+}
+
+std::string WithoutDialogId(const std::string& arguments) {
+  const size_t comma = arguments.rfind(',');
+  return comma == std::string::npos ? arguments
+                                    : arguments.substr(0, comma) + "]";
 }
 
 }  // namespace bridge_test

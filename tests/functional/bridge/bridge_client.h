@@ -81,10 +81,17 @@ class BridgeTest : public ::testing::Test {
   bool WaitForScript(CefRefPtr<CefBrowser> browser,
                      const std::string& script,
                      const std::string& expected);
-  // Sends `message` to the page's renderer.
+  // Sends `message` to the page's renderer. A dialog reply without the
+  // dialog's id gets the id of `browser`'s last "open_file_dialog" request
+  // (AddDialogId).
   void Send(CefRefPtr<CefBrowser> browser,
             const std::string& name,
             const std::string& json_arguments);
+  // Puts the id of `browser`'s last "open_file_dialog" request into a dialog
+  // reply that has none, where the reply carries it (a reply with contents
+  // and no bytes gets a null for them).
+  void AddDialogId(CefRefPtr<CefBrowser> browser,
+                   CefRefPtr<CefProcessMessage> reply);
   void Send(const std::string& name, const std::string& json_arguments) {
     Send(browser_, name, json_arguments);
   }
@@ -92,6 +99,9 @@ class BridgeTest : public ::testing::Test {
   CefRefPtr<BridgeClient> client_;
   CefRefPtr<CefBrowser> browser_;  // set by Open; the first browser
 };
+
+// `arguments` (a request's, as JSON) without the dialog id at their end.
+std::string WithoutDialogId(const std::string& arguments);
 
 // The lines that web processes wrote to the shared log file so far.
 std::string RendererLog();

@@ -2,8 +2,12 @@
 // to the browser process in a request (as CEF values of the kinds the
 // browser reads), comes back in a reply and reaches a callback.
 
+#include <cstdio>
+#include <string>
+
 #include "bridge_client.h"
 #include "include/cef_parser.h"
+#include "test_support/web_process_memory.h"
 
 namespace bridge_test {
 namespace {
@@ -132,9 +136,10 @@ TEST_F(ConversionTest, BinaryValuesArriveAsBase64) {
 }
 
 TEST_F(ConversionTest, NestingStopsAtSixtyFourLevels) {
-  // A list that holds itself ends as 64 lists and a null; the page is told
-  // the same.
-  RoundTrip("(function() { var a = []; a.push(a); return a; })()");
+  // 100 nested lists, none of them the same: 64 lists and a null.
+  RoundTrip(
+      "(function() { var a = []; for (var i = 0; i < 100; ++i) a = [a];"
+      " return a; })()");
   ASSERT_TRUE(received_);
   int depth = 0;
   CefRefPtr<CefValue> level = received_;
@@ -144,18 +149,90 @@ TEST_F(ConversionTest, NestingStopsAtSixtyFourLevels) {
   }
   EXPECT_EQ(64, depth);
   EXPECT_EQ(VTYPE_NULL, level->GetType());
-  // So does an object that holds itself, through an array.
-  RoundTrip("(function() { var o = {}; o.self = [o]; return o; })()");
-  depth = 0;
-  level = received_;
-  while (level->GetType() == VTYPE_DICTIONARY ||
-         level->GetType() == VTYPE_LIST) {
-    ++depth;
-    level = level->GetType() == VTYPE_LIST
-                ? level->GetList()->GetValue(0)
-                : level->GetDictionary()->GetValue("self");
+}
+
+// A value that holds itself stops at its first repetition; one that only
+// shares its parts converts them each time they occur.
+TEST_F(ConversionTest, AValueThatHoldsItselfEndsInNull) {
+  struct Case {
+    const char* expression;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"(function() { var a = []; a.push(a); return a; })()",
+       "[null] | object [null]"},
+      {"(function() { var o = {n: 1}; o.a = o; o.b = o; return o; })()",
+       "{\"a\":null,\"b\":null,\"n\":1} | object {\"a\":null,\"b\":null,"
+       "\"n\":1}"},
+      {"(function() { var o = {}; o.self = [o]; return o; })()",
+       "{\"self\":[null]} | object {\"self\":[null]}"},
+      {"(function() { var s = {v: 1}; return [s, {t: s}]; })()",
+       "[{\"v\":1},{\"t\":{\"v\":1}}] | object [{\"v\":1},{\"t\":{\"v\":1}}]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(c.expected, RoundTrip(c.expression));
   }
-  EXPECT_EQ(64, depth);
+}
+
+// A value past the conversion's budget is refused whole: the call throws
+// and sends nothing, and the web process stays small.
+TEST_F(ConversionTest, AValuePastTheBudgetIsRefused) {
+  const char kShared[] =
+      "(function() { var x = {n: 1}; for (var i = 0; i < 64; ++i)"
+      " x = {a: x, b: x}; return x; })()";
+  const char kSparse[] = "({a: new Array(2147483647)})";
+  const char kLong[] = "[new Array(100002).join('x').split('')]";
+  const std::string calls[] = {
+      std::string("ZOZevazuze.createGameInstance({configuration: ") + kShared +
+          "})",
+      std::string("ZOZevazuze.createGameInstance({version: ") + kSparse + "})",
+      std::string("ZOZevazuze.createGameInstance({installs: ") + kLong + "})",
+      std::string("ZOZevazuze.logEvent('e', ") + kShared + ", null, null)",
+      std::string("ZOZevazuze.logEvent('e', ") + kSparse + ", null, null)",
+  };
+  const long start = tessaline_test::WebProcessPeakKiB();
+  for (const std::string& call : calls) {
+    SCOPED_TRACE(call);
+    const size_t before = client_->messages().size();
+    EXPECT_EQ("\"The value is too large to send to the launcher.\"",
+              Run("(function() { try { " + call +
+                  "; return 'sent'; } catch (e) { return e.message; } })()"));
+    Run("ZOZevazuze.stopSearch()");
+    ASSERT_TRUE(client_->WaitForMessages(before + 1));
+    EXPECT_EQ("stop_search", client_->messages()[before].name);
+  }
+  // The counters did not move: the next instance is still number 0.
+  RoundTrip("1");
+  EXPECT_EQ("add_game_instance", client_->messages().back().name);
+  EXPECT_EQ(0, std::stoi(client_->messages().back().arguments.substr(1)));
+  const long peak = tessaline_test::WebProcessPeakKiB();
+  std::printf(
+      "web process peak: %ld KiB before the refused values, %ld KiB "
+      "after them\n",
+      start, peak);
+  // Bounded (unbounded, the walk grew by gigabytes and never returned);
+  // the sanitizers' trees take several times as much.
+  EXPECT_LT(peak - start, 1024 * 1024);
+}
+
+// A lone surrogate becomes U+FFFD, and the rest of the text stays: in a
+// string argument, in a converted value and in a key.
+TEST_F(ConversionTest, ALoneSurrogateBecomesAReplacementCharacter) {
+  const size_t before = client_->messages().size();
+  Run("ZOZevazuze.writePreferences('{\"a\":\"x\\uD800y\",\"b\":1}')");
+  ASSERT_TRUE(client_->WaitForMessages(before + 1));
+  EXPECT_EQ("[\"{\\\"a\\\":\\\"x\xef\xbf\xbdy\\\",\\\"b\\\":1}\"]",
+            client_->messages()[before].arguments);
+  EXPECT_EQ(
+      "[\"a\xef\xbf\xbd\xef\xbf\xbd b\",\"\xf0\x9f\x98\x80\"] | object "
+      "[\"a\xef\xbf\xbd\xef\xbf\xbd b\",\"\xf0\x9f\x98\x80\"]",
+      RoundTrip("['a\\uDC00\\uD800 b', '\\uD83D\\uDE00']"));
+  // Two keys that differ past the surrogate stay two keys.
+  const std::string keys = RoundTrip("({'k\\uD800z': 1, 'k': 2})");
+  EXPECT_EQ(0u, keys.find("{\"k\":2,\"k\xef\xbf\xbdz\":"
+                          "null}"))
+      << keys;
 }
 
 }  // namespace

@@ -22,11 +22,15 @@ class FunctionsTest : public BridgeTest {
   // after the call marks the end of what it sent: messages of one page
   // arrive in order.
   std::string Call(const std::string& call) {
+    return Evaluate("ZOZevazuze." + call);
+  }
+  // The same for any expression.
+  std::string Evaluate(const std::string& expression) {
     const size_t before = client_->messages().size();
-    std::string result =
-        Run("(function() { var f = function() {};"
-            " try { return ZOZevazuze." +
-            call + "; } catch (e) { return 'threw: ' + e.message; } })()");
+    std::string result = Run(
+        "(function() { var f = function() {};"
+        " try { return " +
+        expression + "; } catch (e) { return 'threw: ' + e.message; } })()");
     // A string reads without its JSON quotes.
     CefRefPtr<CefValue> parsed = CefParseJSON(result, JSON_PARSER_RFC);
     if (parsed && parsed->GetType() == VTYPE_STRING)
@@ -41,8 +45,11 @@ class FunctionsTest : public BridgeTest {
     std::string sent;
     const auto& messages = client_->messages();
     for (size_t i = before; i + 1 < messages.size(); ++i) {
+      // A dialog's id is drawn at random: it is left out.
       sent += (sent.empty() ? "" : "; ") + messages[i].name + " " +
-              messages[i].arguments;
+              (messages[i].name == "open_file_dialog"
+                   ? WithoutDialogId(messages[i].arguments)
+                   : messages[i].arguments);
     }
     return result + " -> " + sent;
   }
@@ -139,6 +146,51 @@ TEST_F(FunctionsTest, EachFunctionAcceptsItsArgumentsAndRefusesOthers) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.call);
     EXPECT_EQ(c.expected, Call(c.call));
+  }
+}
+
+// The page's functions pass on only their own parameters, so the count rule
+// of the native functions is tried on them directly, through the binding
+// the extension keeps on the global object: one argument more or fewer than
+// declared is refused (undefined, nothing sent), the declared count is
+// taken.
+TEST_F(FunctionsTest, TheNativeFunctionsTakeExactlyTheirArgumentCount) {
+  Run("var native = window[Object.getOwnPropertyNames(window).filter("
+      "function(n) { return n.indexOf('__cef_native_') === 0; })[0]]; 0");
+  // By the order of the natives' first declarations in the extension.
+  const Case cases[] = {
+      {"native(0, ['{}', 'x'])", "undefined -> "},
+      {"native(0, ['{}'])", "undefined -> write_preferences [\"{}\"]"},
+      {"native(1, [f, f])", "undefined -> "},
+      {"native(2, [1, 2])", "undefined -> "},
+      {"native(2, [])", "undefined -> "},
+      {"native(3, [{}, {}])", "undefined -> "},
+      {"native(4, [1])", "undefined -> "},
+      {"native(4, [1, f, f])", "undefined -> "},
+      {"native(6, [f, 1])", "undefined -> "},
+      {"native(7, ['a', 'b'])", "undefined -> "},
+      {"native(8, ['/a', '/b'])", "undefined -> "},
+      {"native(9, ['/a', '/b'])", "undefined -> "},
+      {"native(10, ['/x', f, 1])", "undefined -> "},
+      {"native(11, [{onSuccess: f}, 1])", "undefined -> "},
+      {"native(12, [1, 2])", "undefined -> "},
+      {"native(13, [f, f])", "undefined -> "},
+      {"native(14, ['a', true, true])", "undefined -> "},
+      {"native(14, ['', true, true, true, true])", "undefined -> "},
+      {"native(15, [1])", "undefined -> "},
+      {"native(16, ['e', {}, null, null, null])", "undefined -> "},
+      {"native(16, ['e', {}, null])", "undefined -> "},
+      {"native(17, [1])", "undefined -> "},
+      {"native(18, [1])", "undefined -> "},
+      {"native(19, [1])", "undefined -> "},
+      {"native(20, ['a', 'b'])", "undefined -> "},
+      {"native(20, ['abc'])", "a9993e364706816aba3e25717850c26c9cd0d89d -> "},
+      {"native(21, ['a', '/b', f, 1])", "undefined -> "},
+      {"native(21, ['a', '/b'])", "undefined -> "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(c.expected, Evaluate(c.call));
   }
 }
 

@@ -1,6 +1,6 @@
-// What other origins get from the object (nothing), which navigations the
-// renderer lets happen, and the browser identifier across a change of web
-// process.
+// What other origins get from the object (nothing), also when they frame a
+// launcher page, which navigations the renderer lets happen, and the browser
+// identifier across a navigation to another origin and back.
 
 #include "bridge_client.h"
 #include "content_server.h"
@@ -34,6 +34,34 @@ TEST_F(BridgeTest, AFrameOfAnotherOriginGetsNothingAndSendsNothing) {
   EXPECT_EQ("stop_search", client_->MessageNames());
   EXPECT_EQ(std::string(kLauncherPages) + "foreign_frame.html",
             client_->messages()[0].source_url);
+}
+
+// A launcher document framed by a page of another origin, at the top or
+// between two launcher frames, runs none of its scripts (its frame ends as
+// an empty document) and so gets nothing either; the bridge would refuse
+// its calls all the same.
+TEST_F(BridgeTest, ALauncherPageFramedByAnotherOriginGetsNothing) {
+  const std::string pages[] = {
+      std::string(kOtherPages) + "framing.html",
+      std::string(kLauncherPages) + "nested_framing.html",
+  };
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    CefRefPtr<CefBrowser> browser = Open(page);
+    // Complete once its frames are: the probe, had it run, posted before.
+    WaitForScript(browser, "document.readyState", "\"complete\"");
+    EXPECT_EQ("0", Run(browser, "calls.length"));
+    // Nothing was sent: the first message of the browser's next launcher
+    // page is the first to arrive.
+    browser->GetMainFrame()->LoadURL(std::string(kLauncherPages) +
+                                     "bridge.html");
+    ASSERT_TRUE(cef_test::WaitForLoadFinished(browser, kTimeoutMs));
+    const size_t before = client_->messages().size();
+    Run(browser, "ZOZevazuze.stopSearch()");
+    ASSERT_TRUE(client_->WaitForMessages(before + 1));
+    EXPECT_EQ("stop_search", client_->messages()[before].name);
+    EXPECT_EQ(before + 1, client_->messages().size());
+  }
 }
 
 TEST_F(BridgeTest, APageOfAnotherOriginReachedFromALauncherWindow) {
@@ -95,7 +123,7 @@ TEST_F(BridgeTest, BackAndForwardAreCancelledOtherNavigationsProceed) {
       decisions());
 }
 
-TEST_F(BridgeTest, TheBrowserIdentifierOutlivesAChangeOfWebProcess) {
+TEST_F(BridgeTest, TheBrowserIdentifierStaysAcrossANavigationToAnotherOrigin) {
   tessaline_test::ContentServer server;
   server.AddFile("/page.html", "<title>web</title>", "text/html");
   ASSERT_TRUE(server.Start());

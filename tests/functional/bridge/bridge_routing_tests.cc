@@ -104,6 +104,7 @@ TEST_F(RoutingTest, DialogRepliesGoToTheBrowsersPendingDialog) {
   const unsigned char bytes[] = {'h', 'i', 0, 255};
   contents->GetArgumentList()->SetBinary(
       3, CefBinaryValue::Create(bytes, sizeof(bytes)));
+  AddDialogId(browser_, contents);
   browser_->SendProcessMessage(PID_RENDERER, contents);
   Flush();
   Run(open);
@@ -134,6 +135,22 @@ TEST_F(RoutingTest, DialogRepliesGoToTheBrowsersPendingDialog) {
   EXPECT_EQ("open_file_dialog", client_->messages().back().name);
 }
 
+// A page's pending dialog goes with the page: after a reload, the new page's
+// first dialog request is sent (a leftover entry would hold it back).
+TEST_F(RoutingTest, APendingDialogGoesWithItsPage) {
+  Run("ZOZevazuze.openFileDialog({onSuccess: record('old page')})");
+  ASSERT_TRUE(client_->WaitForMessages(1));
+  ASSERT_EQ("open_file_dialog", client_->messages().back().name);
+  browser_->Reload();
+  ASSERT_TRUE(cef_test::WaitForLoadFinished(browser_, kTimeoutMs));
+  WaitForScript(browser_, "typeof record", "\"function\"");
+  Run("ZOZevazuze.openFileDialog({onSuccess: record('new page')});"
+      "ZOZevazuze.stopSearch()");
+  ASSERT_TRUE(client_->WaitForMessages(3));
+  EXPECT_EQ("open_file_dialog,open_file_dialog,stop_search",
+            client_->MessageNames());
+}
+
 TEST_F(RoutingTest, AReplyAfterNavigationIsDropped) {
   Run("ZOZevazuze.getSystemInfo(record('old page'))");
   ASSERT_TRUE(client_->WaitForMessages(1));
@@ -151,6 +168,45 @@ TEST_F(RoutingTest, AReplyAfterNavigationIsDropped) {
       [&]() { return client_->messages().back().name == "get_system_info"; },
       kTimeoutMs));
   EXPECT_EQ("1", LastToken());
+}
+
+// The answer of a dialog whose page has gone carries that page's dialog
+// id, and the next page's pending dialog does not take it, however late it
+// comes.
+TEST_F(RoutingTest, TheAnswerOfAGonePagesDialogReachesNoOtherPage) {
+  const char* open =
+      "ZOZevazuze.openFileDialog({mode: 'read_file',"
+      " onSuccess: record('success'), onCancelled: record('cancelled')})";
+  Run(open);
+  ASSERT_TRUE(client_->WaitForMessages(1));
+  const std::string first = client_->messages().back().arguments;
+  browser_->GetMainFrame()->LoadURL(std::string(kLauncherPages) +
+                                    "bridge.html?next");
+  ASSERT_TRUE(cef_test::WaitForLoadFinished(browser_, kTimeoutMs));
+  WaitForScript(browser_, "location.search", "\"?next\"");
+  Run(open);
+  ASSERT_TRUE(cef_test::WaitUntil(
+      [&]() { return client_->messages().back().name == "open_file_dialog"; },
+      kTimeoutMs));
+  const std::string second = client_->messages().back().arguments;
+  ASSERT_NE(first, second) << "two dialogs, two ids";
+  const std::string firstId =
+      first.substr(first.rfind(',') + 1, first.size() - first.rfind(',') - 2);
+  CefRefPtr<CefProcessMessage> secret =
+      MakeMessage("open_file_dialog_callback",
+                  "[0, true, \"/secret.txt\", null, " + firstId + "]");
+  const unsigned char bytes[] = {'s', 'e', 'c'};
+  secret->GetArgumentList()->SetBinary(
+      3, CefBinaryValue::Create(bytes, sizeof(bytes)));
+  browser_->SendProcessMessage(PID_RENDERER, secret);
+  Send("open_file_dialog_callback",
+       "[0, false, [\"" + firstId + "\"], " + firstId + "]");
+  Flush();
+  EXPECT_EQ("[]", Recorded());
+  // Its own answer finds it.
+  Send("open_file_dialog_callback", "[1, false, [\"/mine.txt\"]]");
+  Flush();
+  EXPECT_EQ("[[\"success\",[\"/mine.txt\"],1]]", Recorded());
 }
 
 TEST_F(RoutingTest, CallbacksThatThrowOrCallTheBridgeAgain) {
@@ -203,6 +259,74 @@ TEST_F(RoutingTest, ACallbackThatRemovesItsOwnFrame) {
   EXPECT_EQ("[[\"removed\"]]", Recorded(frames));
 }
 
+// The getters of a structured argument run before anything is stored or
+// sent: one that removes its own frame leaves nothing behind (and the web
+// process lives on), one that calls the same function again gets an
+// instance of its own.
+TEST_F(RoutingTest, GettersThatRemoveTheirFrameOrCallAgain) {
+  CefRefPtr<CefBrowser> frames =
+      Open(std::string(kLauncherPages) + "frames.html");
+  const std::string child =
+      "document.getElementById('child').contentWindow.ZOZevazuze";
+  const char* const kGetters[] = {
+      "createGameInstance({get onReadyToStart() {"
+      " parent.document.getElementById('child').remove(); return null; }})",
+      "createGameInstance({get configuration() {"
+      " parent.document.getElementById('child').remove(); return {}; }})",
+      "openFileDialog({onSuccess: function() {}, get title() {"
+      " parent.document.getElementById('child').remove(); return 't'; }})",
+      "logEvent('e', {get k() {"
+      " parent.document.getElementById('child').remove(); return 1; }},"
+      " null, null)",
+  };
+  for (const char* getter : kGetters) {
+    SCOPED_TRACE(getter);
+    Run(frames,
+        "if (!document.getElementById('child')) {"
+        "  var f = document.createElement('iframe'); f.id = 'child';"
+        "  f.src = 'bridge.html'; document.body.appendChild(f); } 0");
+    WaitForScript(frames,
+                  "typeof " + child + " + ' ' + (" +
+                      "document.getElementById('child').contentDocument" +
+                      ".readyState)",
+                  "\"object complete\"");
+    const size_t before = client_->messages().size();
+    Run(frames, "var z = " + child + "; z." + getter + "; 0");
+    Flush(frames);
+    // Only the flush's own request was sent; the instance and dialog maps
+    // hold nothing of the gone frame.
+    EXPECT_EQ(before + 1, client_->messages().size());
+  }
+  Send(frames, "game_callback", "[0, \"ready\", [0, \"0\", \"0\"]]");
+  Flush(frames);
+
+  // An inner call made by a getter: two instances, each with its own id
+  // and its own callbacks.
+  const size_t before = client_->messages().size();
+  Run(frames,
+      "ZOZevazuze.createGameInstance({"
+      "  get onFailed() {"
+      "    ZOZevazuze.createGameInstance({onReadyToStart: record('inner'),"
+      "                                   configuration: {n: 'inner'}});"
+      "    return null; },"
+      "  onReadyToStart: record('outer'), configuration: {n: 'outer'}})");
+  ASSERT_TRUE(client_->WaitForMessages(before + 2));
+  const std::string inner = client_->messages()[before].arguments;
+  const std::string outer = client_->messages()[before + 1].arguments;
+  EXPECT_NE(std::string::npos, inner.find("\"inner\"")) << inner;
+  EXPECT_NE(std::string::npos, outer.find("\"outer\"")) << outer;
+  const std::string innerId = inner.substr(1, inner.find(',') - 1);
+  const std::string outerId = outer.substr(1, outer.find(',') - 1);
+  EXPECT_EQ(std::stoi(innerId) + 1, std::stoi(outerId));
+  Send(frames, "game_callback",
+       "[" + outerId + ", \"ready\", [1, \"\", \"\"]]");
+  Send(frames, "game_callback",
+       "[" + innerId + ", \"ready\", [2, \"\", \"\"]]");
+  Flush(frames);
+  EXPECT_EQ("[[\"outer\",1,\"\",\"\"],[\"inner\",2,\"\",\"\"]]",
+            Recorded(frames));
+}
+
 TEST_F(RoutingTest, TwoWindowsKeepTheirOwnEntries) {
   CefRefPtr<CefBrowser> other =
       Open(std::string(kLauncherPages) + "second.html");
@@ -248,11 +372,24 @@ TEST_F(RoutingTest, LogRowsReachTheListenerInOrder) {
       "[\"row\",\"3\",\"launcher\",\"error\",\"t\",\"3\",\"l\"],"
       "[\"row\",\"2\",\"game\",\"warn\",\"t\",\"two\",\"l\"]]",
       Recorded());
-  // removeLogListener forgets it: later rows find nothing.
+  // Each message that found its listener was answered once the rows were
+  // taken, empty ones included; the one that found none was not.
+  auto taken = [&]() {
+    std::string answers;
+    for (const ReceivedMessage& message : client_->messages()) {
+      if (message.name == "game_instance_log_taken")
+        answers += message.arguments;
+    }
+    return answers;
+  };
+  EXPECT_EQ("[5][5][5]", taken());
+  // removeLogListener forgets it: later rows find nothing, and are not
+  // answered.
   Run("calls = []; ZOZevazuze.removeLogListener(5)");
   Send("game_instance_log", "[5, " + row3 + "]");
   Flush();
   EXPECT_EQ("[]", Recorded());
+  EXPECT_EQ("[5][5][5]", taken());
 }
 
 TEST_F(RoutingTest, GameCallbacksFollowTheirTypes) {

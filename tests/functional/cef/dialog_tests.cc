@@ -109,15 +109,15 @@ TEST_F(DialogTest, RealDialogAnswersWithTheChosenFile) {
       [&]() { return cef_test::IsFileDialogOpen(browser_->GetIdentifier()); },
       kTimeoutMs));
 
-  // A second request while it is open is dropped unanswered (its callback
-  // released), and the first stays.
+  // A second request while it is open is answered at once as cancelled
+  // (and its callback released), and the first stays.
   CefRefPtr<DialogCallback> second = new DialogCallback();
   browser_->GetHost()->RunFileDialog(FILE_DIALOG_OPEN, "", "", {}, 0,
                                      second.get());
+  ASSERT_TRUE(WaitForCall(second));
+  EXPECT_TRUE(second->paths.empty());
   ASSERT_TRUE(
       cef_test::WaitUntil([&]() { return second->HasOneRef(); }, kTimeoutMs));
-  EXPECT_TRUE(cef_test::FlushThread(TID_UI));
-  EXPECT_EQ(second->calls, 0);
   EXPECT_TRUE(cef_test::IsFileDialogOpen(browser_->GetIdentifier()));
   EXPECT_EQ(callback->calls, 0);
 

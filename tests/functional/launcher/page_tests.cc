@@ -168,6 +168,10 @@ bool WaitForValue(CefRefPtr<CefBrowser> page,
       timeout_ms);
 }
 
+// The wait for a page that works through thousands of rows on a loaded
+// machine.
+constexpr int kLongWaitMs = 120000;
+
 CefRefPtr<CefBrowser> LogWindow() {
   for (const cef_test::WindowState& window : cef_test::ListWindows()) {
     if (window.url.find("orvanti://launcher/log.html") == 0)
@@ -260,8 +264,11 @@ TEST_F(PageTest, TheLauncherPagePlaysTheOfferedVersionToItsEnd) {
 }
 
 // A chatty game: every row reaches the log window, which keeps the newest
-// 5000 in its table and counts them all. (The checks read textContent: the
-// rendered text of thousands of rows would cost a layout for every look.)
+// 5000 in its table and counts them all. The wait is for the window's own
+// count, which costs the page nothing to read: on a loaded machine the page
+// takes its time, and a look at thousands of rows for every poll would slow
+// it further. (The checks read textContent: the rendered text of thousands
+// of rows would cost a layout for every look.)
 TEST_F(PageTest, TheLogWindowKeepsUpWithAChattyGame) {
   const std::string gate = MakeGate();
   preferences = Preferences(
@@ -283,16 +290,21 @@ TEST_F(PageTest, TheLogWindowKeepsUpWithAChattyGame) {
     ASSERT_TRUE(WaitForState(launcher, "finished")) << StateOf(launcher);
     // The two banner rows, 12000 filler rows, and the launcher's rows about
     // the download, the start and the end come before or after them.
-    EXPECT_TRUE(
-        WaitForValue(log,
-                     "document.getElementById('lines').textContent.indexOf("
-                     "'filler line 12000') >= 0",
-                     "true"));
+    EXPECT_TRUE(WaitForValue(
+        log, "Number(document.body.getAttribute('data-rows')) >= 12002", "true",
+        kLongWaitMs))
+        << EvaluateIn(log, "document.body.getAttribute('data-rows')");
+    EXPECT_EQ(EvaluateIn(log,
+                         "document.getElementById('lines').textContent.indexOf("
+                         "'filler line 12000') >= 0"),
+              "true");
     EXPECT_EQ(EvaluateIn(log, "document.getElementById('lines').rows.length"),
               "5000");
-    const std::string counted =
-        EvaluateIn(log, "Number(document.body.getAttribute('data-rows'))");
-    EXPECT_GE(std::stoi(counted), 12002) << counted;
+    // None was dropped on the way: the page took every row in time.
+    EXPECT_EQ(EvaluateIn(log,
+                         "document.getElementById('lines').textContent.indexOf("
+                         "'were dropped') >= 0"),
+              "false");
     CloseEveryWindow();
   };
   run.after = [](int result) { EXPECT_EQ(result, 0); };

@@ -128,7 +128,7 @@ TEST(RequestWindowTest, FileDialogMakesItsStartFolderAndPassesItsValues) {
       cef_test::ScopedLogCapture log;
       EXPECT_TRUE(page->Send("open_file_dialog",
                              "[" + std::to_string(c.mode) + ", \"Pick one\", " +
-                                 Quoted(c.path) + ", [], 0, false]"));
+                                 Quoted(c.path) + ", [], 0, false, 1]"));
       ASSERT_TRUE(
           page->WaitFor("open_file_dialog_callback", ++replies, kWaitMs));
       std::vector<cef_test::FileDialogRequest> requests =
@@ -155,7 +155,7 @@ TEST(RequestWindowTest, FileDialogMakesItsStartFolderAndPassesItsValues) {
     cef_test::CancelNextFileDialog();
     EXPECT_TRUE(page->Send(
         "open_file_dialog",
-        "[1, \"\", \"\", [\"Text|.txt;.log\", \"image/*\"], 1, false]"));
+        "[1, \"\", \"\", [\"Text|.txt;.log\", \"image/*\"], 1, false, 2]"));
     ASSERT_TRUE(page->WaitFor("open_file_dialog_callback", ++replies, kWaitMs));
     ASSERT_EQ(cef_test::FileDialogRequests().size(), 1u);
     EXPECT_EQ(cef_test::FileDialogRequests()[0].accept_filters,
@@ -186,37 +186,40 @@ TEST(RequestWindowTest, FileDialogOutcomesReachTheWindowThatAsked) {
     size_t replies = 0;
 
     cef_test::CancelNextFileDialog();
+    // Each request carries the page's id for it, which its answer repeats.
     EXPECT_TRUE(
-        page->Send("open_file_dialog", "[0, \"\", \"\", [], 0, false]"));
+        page->Send("open_file_dialog", "[0, \"\", \"\", [], 0, false, 1]"));
     ASSERT_TRUE(page->WaitFor(reply, ++replies, kWaitMs));
-    EXPECT_EQ(page->MessagesNamed(reply).back().json, "[0,false,[]]");
+    EXPECT_EQ(page->MessagesNamed(reply).back().json, "[0,false,[],1]");
 
     // Three files chosen, in the dialog's order.
     cef_test::AnswerNextFileDialog(
         {(root / "c.txt").string(), (root / "a.txt").string(),
          (root / "b.txt").string()},
         1);
-    EXPECT_TRUE(page->Send("open_file_dialog",
-                           "[1, \"Files\", \"\", [\"a\", \"b\"], 1, false]"));
+    EXPECT_TRUE(
+        page->Send("open_file_dialog",
+                   "[1, \"Files\", \"\", [\"a\", \"b\"], 1, false, 2]"));
     ASSERT_TRUE(page->WaitFor(reply, ++replies, kWaitMs));
     EXPECT_EQ(page->MessagesNamed(reply).back().json,
               "[1,false,[" + Quoted((root / "c.txt").string()) + "," +
                   Quoted((root / "a.txt").string()) + "," +
-                  Quoted((root / "b.txt").string()) + "]]");
+                  Quoted((root / "b.txt").string()) + "],2]");
 
     // A real dialog in the window, three files chosen as a user would.
-    EXPECT_TRUE(page->Send(
-        "open_file_dialog",
-        "[1, \"Files\", " + Quoted(root.string() + "/") + ", [], 0, false]"));
+    EXPECT_TRUE(page->Send("open_file_dialog", "[1, \"Files\", " +
+                                                   Quoted(root.string() + "/") +
+                                                   ", [], 0, false, 3]"));
     ASSERT_TRUE(cef_test::WaitUntil(
         [&]() { return cef_test::IsFileDialogOpen(page->GetIdentifier()); },
         kWaitMs));
-    // A second request while it is open gets no answer at all, so that the
-    // open dialog's answer is the only one the page receives.
-    EXPECT_TRUE(
-        page->Send("open_file_dialog", "[0, \"Another\", \"\", [], 0, true]"));
-    EXPECT_TRUE(cef_test::FlushThread(TID_UI));
-    EXPECT_EQ(page->MessagesNamed(reply).size(), replies);
+    // A second request while it is open is answered at once as cancelled,
+    // with its own id, and the open dialog stays.
+    EXPECT_TRUE(page->Send("open_file_dialog",
+                           "[0, \"Another\", \"\", [], 0, true, 4]"));
+    ASSERT_TRUE(page->WaitFor(reply, ++replies, kWaitMs));
+    EXPECT_EQ(page->MessagesNamed(reply).back().json, "[0,false,[],4]");
+    EXPECT_TRUE(cef_test::IsFileDialogOpen(page->GetIdentifier()));
     EXPECT_TRUE(cef_test::AnswerOpenFileDialog(
         page->GetIdentifier(),
         {(root / "a.txt").string(), (root / "b.txt").string(),
@@ -225,18 +228,20 @@ TEST(RequestWindowTest, FileDialogOutcomesReachTheWindowThatAsked) {
     EXPECT_EQ(page->MessagesNamed(reply).back().json,
               "[0,false,[" + Quoted((root / "a.txt").string()) + "," +
                   Quoted((root / "b.txt").string()) + "," +
-                  Quoted((root / "c.txt").string()) + "]]");
+                  Quoted((root / "c.txt").string()) + "],3]");
     EXPECT_TRUE(cef_test::FlushThread(TID_FILE));
     EXPECT_TRUE(cef_test::FlushThread(TID_UI));
     EXPECT_EQ(page->MessagesNamed(reply).size(), replies);
 
     // Contents: 5 bytes, none, and more than the cap.
     cef_test::AnswerNextFileDialog({(root / "a.txt").string()}, 0);
-    EXPECT_TRUE(page->Send("open_file_dialog", "[0, \"\", \"\", [], 0, true]"));
+    EXPECT_TRUE(
+        page->Send("open_file_dialog", "[0, \"\", \"\", [], 0, true, 5]"));
     ASSERT_TRUE(page->WaitFor(reply, ++replies, kWaitMs));
     CefRefPtr<CefListValue> arguments =
         page->MessagesNamed(reply).back().arguments;
-    ASSERT_EQ(arguments->GetSize(), 4u);
+    ASSERT_EQ(arguments->GetSize(), 5u);
+    EXPECT_EQ(arguments->GetInt(4), 5);
     EXPECT_TRUE(arguments->GetBool(1));
     EXPECT_EQ(arguments->GetString(2).ToString(), (root / "a.txt").string());
     ASSERT_EQ(arguments->GetType(3), VTYPE_BINARY);
@@ -245,15 +250,17 @@ TEST(RequestWindowTest, FileDialogOutcomesReachTheWindowThatAsked) {
     EXPECT_EQ(bytes, "a.txt");
 
     cef_test::AnswerNextFileDialog({(root / "empty.txt").string()}, 0);
-    EXPECT_TRUE(page->Send("open_file_dialog", "[0, \"\", \"\", [], 0, true]"));
+    EXPECT_TRUE(
+        page->Send("open_file_dialog", "[0, \"\", \"\", [], 0, true, 6]"));
     ASSERT_TRUE(page->WaitFor(reply, ++replies, kWaitMs));
     EXPECT_EQ(page->MessagesNamed(reply).back().json,
-              "[0,true," + Quoted((root / "empty.txt").string()) + "]");
+              "[0,true," + Quoted((root / "empty.txt").string()) + ",null,6]");
 
     cef_test::AnswerNextFileDialog({big.string()}, 0);
-    EXPECT_TRUE(page->Send("open_file_dialog", "[0, \"\", \"\", [], 0, true]"));
+    EXPECT_TRUE(
+        page->Send("open_file_dialog", "[0, \"\", \"\", [], 0, true, 7]"));
     ASSERT_TRUE(page->WaitFor(reply, ++replies, kWaitMs));
-    EXPECT_EQ(page->MessagesNamed(reply).back().json, "[0,false,[]]");
+    EXPECT_EQ(page->MessagesNamed(reply).back().json, "[0,false,[],7]");
     CloseEveryWindow();
   };
   run.after = [](int result) { EXPECT_EQ(result, 0); };

@@ -13,6 +13,7 @@
 #include "foundation/SystemVersion.h"
 #include "foundation/Workspace.h"
 #include "include/base/cef_logging.h"
+#include "shared/io/LogText.h"
 
 namespace fs = boost::filesystem;
 
@@ -34,8 +35,8 @@ const char LauncherFramework::kAnchor = 0;
 // `path` could not be examined: says why, with the system's error code.
 void LogStatusError(const fs::path& path,
                     const boost::system::error_code& error) {
-  LOG(ERROR) << "Couldn't open " << path << ": error " << error.value() << ": "
-             << error.message();
+  LOG(ERROR) << "Couldn't open " << CutForLog(path) << ": error "
+             << error.value() << ": " << error.message();
 }
 
 typedef bool (foundation::Workspace::*OpenFunction)(const std::string&);
@@ -55,7 +56,7 @@ bool OpenPathOfType(const fs::path& path,
     return false;
   }
   if (status.type() != wanted) {
-    LOG(ERROR) << "Couldn't open " << path << not_wanted_text;
+    LOG(ERROR) << "Couldn't open " << CutForLog(path) << not_wanted_text;
     return false;
   }
   // The entry may vanish between the status and here: report it the same
@@ -66,7 +67,7 @@ bool OpenPathOfType(const fs::path& path,
     return false;
   }
   if (!(foundation::Workspace::sharedWorkspace().*open)(canonical.string())) {
-    PLOG(ERROR) << "Couldn't open " << path;
+    PLOG(ERROR) << "Couldn't open " << CutForLog(path);
     return false;
   }
   return true;

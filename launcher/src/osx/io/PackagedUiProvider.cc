@@ -175,8 +175,16 @@ void PackagedUiProvider::ContinueRequest(
     request->Continue(nullptr);  // the next provider may have it
     return;
   }
+  // The launcher's documents refuse to be framed by another origin's: such a
+  // page could lay them under its own and have the user act on them. (The
+  // engine here applies these headers only to documents it fetches itself;
+  // the renderer stops such a framed document of this scheme on its own.)
+  CefResponse::HeaderMap headers;
+  headers.insert(std::make_pair("X-Frame-Options", "SAMEORIGIN"));
+  headers.insert(
+      std::make_pair("Content-Security-Policy", "frame-ancestors 'self'"));
   request->Continue(new CefStreamResourceHandler(
-      request->mime_type_resolver().Run(request->url()),
+      200, "OK", request->mime_type_resolver().Run(request->url()), headers,
       file->GetStreamReader()));
 }
 

@@ -11,6 +11,7 @@
 #include "shared/game/GameCallbacks.h"
 #include "shared/game/VersionText.h"
 #include "shared/io/Downloadable.h"
+#include "shared/io/LogText.h"
 
 namespace fs = boost::filesystem;
 
@@ -98,7 +99,8 @@ void ClientStarter::Prepare() {
   {
     std::lock_guard<std::mutex> hold(stateMutex);
     if (preparation != Preparation::kNotStarted) {
-      LOG(WARNING) << "Preparation of " << versionId << " was already begun";
+      LOG(WARNING) << "Preparation of " << CutForLog(versionId)
+                   << " was already begun";
       return;
     }
     preparation = Preparation::kRunning;
@@ -127,6 +129,10 @@ void ClientStarter::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
 
 void ClientStarter::SetLogListener(CefRefPtr<CefBrowser> browser) {
   callbacks->SetLogListener(browser);
+}
+
+void ClientStarter::OnLogRowsTaken(CefRefPtr<CefBrowser> browser) {
+  callbacks->OnLogRowsTaken(browser);
 }
 
 boost::optional<LaunchError> ClientStarter::CheckVersionId(

@@ -87,6 +87,7 @@ class ClientStarter : public GameStarter,
   boost::future<StartResult> Start() override;
   void OnBrowserClosed(CefRefPtr<CefBrowser> browser) override;
   void SetLogListener(CefRefPtr<CefBrowser> browser) override;
+  void OnLogRowsTaken(CefRefPtr<CefBrowser> browser) override;
 
   // Preparation (preparation worker). Checks the version files named in
   // `installs` and keeps only those that must be written; a file that

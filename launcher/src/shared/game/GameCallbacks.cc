@@ -21,8 +21,12 @@ const char GameCallbacks::ON_PLAYING[] = "playing";
 const char GameCallbacks::ON_FINISHED[] = "finished";
 const char GameCallbacks::ON_CRASHED[] = "crashed";
 const char GameCallbacks::LOG_MESSAGE_NAME[] = "game_instance_log";
+const char GameCallbacks::LOG_TAKEN_MESSAGE_NAME[] = "game_instance_log_taken";
 const size_t GameCallbacks::MAX_PENDING_LOG_BYTES = 4 * 1024 * 1024;
 const size_t GameCallbacks::MAX_LOG_ROWS_PER_MESSAGE = 256;
+const size_t GameCallbacks::MAX_QUEUED_LOG_BYTES = 4 * 1024 * 1024;
+const size_t GameCallbacks::MAX_LOG_BYTES_IN_FLIGHT = 2 * 1024 * 1024;
+const size_t GameCallbacks::MAX_LOG_MESSAGE_BYTES = 1024 * 1024;
 
 GameCallbacks::GameCallbacks(int instanceId,
                              CefRefPtr<CefBrowser> browser,
@@ -34,6 +38,9 @@ GameCallbacks::GameCallbacks(int instanceId,
       pendingBytes(0),
       droppedLogs(0),
       startTime(boost::posix_time::not_a_date_time),
+      listenerQueueBytes(0),
+      listenerDropped(0),
+      listenerInFlightBytes(0),
       lastLines(5),
       xmlLogging(false),
       skippingOutput(false),
@@ -70,6 +77,9 @@ void GameCallbacks::DispatchCallback(const std::string& type,
 }
 
 void GameCallbacks::OnFailed(std::vector<LaunchError> errors) {
+  // The instance may be released once it reports its end, and no later
+  // answer of its log window would find it: the queue goes now.
+  SendAllQueuedRows();
   CefRefPtr<CefListValue> serialized = CefListValue::Create();
   for (size_t i = 0; i < errors.size(); ++i)
     serialized->SetDictionary(i, errors[i].Serialize());
@@ -100,6 +110,9 @@ void GameCallbacks::OnProgress(CefRefPtr<CefDictionaryValue> progress) const {
 }
 
 void GameCallbacks::OnFinished() {
+  // The instance may be released once it reports its end, and no later
+  // answer of its log window would find it: the queue goes now.
+  SendAllQueuedRows();
   CefRefPtr<CefListValue> arguments = CefListValue::Create();
   arguments->SetInt(0, token);
   DispatchCallback(ON_FINISHED, arguments);
@@ -108,6 +121,7 @@ void GameCallbacks::OnFinished() {
 
 void GameCallbacks::OnCrashed(boost::filesystem::path reportPath,
                               std::string reportText) {
+  SendAllQueuedRows();
   std::string id;
   {
     boost::lock_guard<boost::mutex> hold(logMutex);
@@ -238,15 +252,10 @@ void GameCallbacks::LogRows(std::vector<LogEntry> entries) {
     LOG(INFO) << text;
   }
 
-  // Sent under the lock, so rows reach the window in call order.
+  // Queued and sent under the lock, so rows reach the window in call order.
   boost::lock_guard<boost::mutex> hold(logMutex);
   if (logListener) {
-    for (size_t at = 0; at < entries.size(); at += MAX_LOG_ROWS_PER_MESSAGE) {
-      const size_t count =
-          std::min(MAX_LOG_ROWS_PER_MESSAGE, entries.size() - at);
-      SendLogRows(logListener, entries.begin() + at,
-                  entries.begin() + at + count);
-    }
+    QueueForListener(entries);
     return;
   }
   if (!startTime.is_not_a_date_time()) {
@@ -262,9 +271,77 @@ void GameCallbacks::LogRows(std::vector<LogEntry> entries) {
     HoldBack(std::move(entry));
 }
 
+void GameCallbacks::QueueForListener(std::vector<LogEntry>& entries) {
+  for (LogEntry& entry : entries) {
+    listenerQueueBytes += HeldBackSize(entry);
+    listenerQueue.push_back(std::move(entry));
+  }
+  // The newest entry always stays, as in the backlog.
+  while (listenerQueueBytes > MAX_QUEUED_LOG_BYTES &&
+         listenerQueue.size() > 1) {
+    listenerQueueBytes -= HeldBackSize(listenerQueue.front());
+    listenerQueue.pop_front();
+    ++listenerDropped;
+  }
+  SendQueuedRows();
+}
+
+void GameCallbacks::SendQueuedRows(bool all) {
+  while (logListener && !listenerQueue.empty() &&
+         (all || listenerInFlightBytes < MAX_LOG_BYTES_IN_FLIGHT)) {
+    std::vector<LogEntry> rows;
+    if (listenerDropped > 0) {
+      rows.push_back(LogEntry(
+          LogEntry::LEVEL_WARN,
+          std::to_string(listenerDropped) +
+              " log lines were dropped because the log window fell behind"));
+      listenerDropped = 0;
+    }
+    size_t bytes = 0;
+    while (!listenerQueue.empty() && rows.size() < MAX_LOG_ROWS_PER_MESSAGE &&
+           (rows.empty() || bytes + HeldBackSize(listenerQueue.front()) <=
+                                MAX_LOG_MESSAGE_BYTES)) {
+      const size_t size = HeldBackSize(listenerQueue.front());
+      bytes += size;
+      listenerQueueBytes -= size;
+      rows.push_back(std::move(listenerQueue.front()));
+      listenerQueue.pop_front();
+    }
+    SendLogRows(logListener, rows.begin(), rows.end());
+    listenerInFlight.push_back(bytes);
+    listenerInFlightBytes += bytes;
+  }
+}
+
+void GameCallbacks::SendAllQueuedRows() {
+  boost::lock_guard<boost::mutex> hold(logMutex);
+  SendQueuedRows(true);
+}
+
+void GameCallbacks::ClearQueue() {
+  std::deque<LogEntry>().swap(listenerQueue);
+  listenerQueueBytes = 0;
+  listenerDropped = 0;
+  std::deque<size_t>().swap(listenerInFlight);
+  listenerInFlightBytes = 0;
+}
+
+void GameCallbacks::OnLogRowsTaken(CefRefPtr<CefBrowser> listener) {
+  boost::lock_guard<boost::mutex> hold(logMutex);
+  if (!logListener || !listener || !logListener->IsSame(listener))
+    return;
+  // Answers come in the order the messages went.
+  if (!listenerInFlight.empty()) {
+    listenerInFlightBytes -= listenerInFlight.front();
+    listenerInFlight.pop_front();
+  }
+  SendQueuedRows();
+}
+
 void GameCallbacks::SetLogListener(CefRefPtr<CefBrowser> listener) {
   boost::lock_guard<boost::mutex> hold(logMutex);
   logListener = listener;
+  ClearQueue();
   if (!listener)
     return;  // no window: the backlog stays
   if (droppedLogs > 0) {
@@ -274,6 +351,9 @@ void GameCallbacks::SetLogListener(CefRefPtr<CefBrowser> listener) {
             " older log lines were dropped before this window opened"));
   }
   SendLogRows(listener, pendingLogs.begin(), pendingLogs.end());
+  // The page answers this one too.
+  listenerInFlight.push_back(pendingBytes);
+  listenerInFlightBytes = pendingBytes;
   ClearHeldBack();
 }
 
@@ -284,8 +364,10 @@ void GameCallbacks::RemoveBrowser(CefRefPtr<CefBrowser> closed) {
   boost::lock_guard<boost::mutex> hold(logMutex);
   if (browser && browser->IsSame(closed))
     released_browser.swap(browser);
-  if (logListener && logListener->IsSame(closed))
+  if (logListener && logListener->IsSame(closed)) {
     released_listener.swap(logListener);
+    ClearQueue();
+  }
 }
 
 bool GameCallbacks::IsBrowser(CefRefPtr<CefBrowser> other) const {

@@ -56,8 +56,11 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   static const char ON_PLAYING[];
   static const char ON_FINISHED[];
   static const char ON_CRASHED[];
-  // The message that carries log rows to a log window.
+  // The message that carries log rows to a log window, and the one its
+  // renderer answers with once the page has taken them ([token]), which
+  // lets the next rows go.
   static const char LOG_MESSAGE_NAME[];
+  static const char LOG_TAKEN_MESSAGE_NAME[];
 
   // Largest crash report kept, and largest unfinished output line or event.
   static const size_t MAX_CRASH_REPORT_SIZE;
@@ -68,10 +71,18 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // Most text held back for a log window that has not registered yet; past
   // it the oldest rows go, and the window is told how many.
   static const size_t MAX_PENDING_LOG_BYTES;
-  // Most rows of one chunk of output in one "game_instance_log": the rows of
-  // a large chunk go as several messages, in order, so that no message's
+  // Most rows in one "game_instance_log" after the backlog: the rows of a
+  // large chunk go as several messages, in order, so that no message's
   // values grow to many megabytes that are built and freed at once.
   static const size_t MAX_LOG_ROWS_PER_MESSAGE;
+  // Most text waiting for a log window that has not yet taken the rows sent
+  // to it; past it the oldest rows go, and the window is told how many.
+  static const size_t MAX_QUEUED_LOG_BYTES;
+  // Most text in the messages on their way to a log window's page at once
+  // (past it the next waits for an answer), and in one of them (a single
+  // longer row still goes alone).
+  static const size_t MAX_LOG_BYTES_IN_FLIGHT;
+  static const size_t MAX_LOG_MESSAGE_BYTES;
 
   GameCallbacks(int instanceId,
                 CefRefPtr<CefBrowser> browser,
@@ -106,15 +117,27 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // Writes the entry to the launcher log and to the log window, or holds it
   // back for a log window that has not registered yet (the newest entries,
   // up to MAX_PENDING_LOG_BYTES of text).
+  //
+  // A log window gets rows no faster than its page takes them: the messages
+  // on their way to it hold at most MAX_LOG_BYTES_IN_FLIGHT of text, and
+  // its renderer answers each once the page has taken its rows
+  // (OnLogRowsTaken); the rows logged meanwhile wait in a queue of at most
+  // MAX_QUEUED_LOG_BYTES (the oldest go first, and the next message begins
+  // with a row that says how many went). "failed", "finished" and "crashed"
+  // send the queue's rows before they are reported.
   void Log(LogEntry entry);
   // Log for several entries at once, in order: their text forms in one
-  // launcher-log statement (a line each) and one message to the log window
-  // per MAX_LOG_ROWS_PER_MESSAGE of them.
+  // launcher-log statement (a line each), and to the log window in
+  // messages of at most MAX_LOG_ROWS_PER_MESSAGE rows.
   void LogRows(std::vector<LogEntry> entries);
-  // Makes `listener` the log window and sends it every held-back entry,
-  // after a warning row that says how many older ones were dropped if any
-  // were.
+  // Makes `listener` the log window and sends it every held-back entry in
+  // one message, after a warning row that says how many older ones were
+  // dropped if any were; rows queued for an earlier window are dropped.
   void SetLogListener(CefRefPtr<CefBrowser> listener);
+  // The page of `listener` has taken the rows sent to it: the queued ones
+  // go on. Ignored unless `listener` is the log window (compared with
+  // IsSame).
+  void OnLogRowsTaken(CefRefPtr<CefBrowser> listener);
   // Forgets the creating browser and the log window where they are
   // `closed` (compared with IsSame).
   void RemoveBrowser(CefRefPtr<CefBrowser> closed);
@@ -148,6 +171,16 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // Under logMutex.
   void HoldBack(LogEntry entry);
   void ClearHeldBack();
+  // Queues rows for the log window and sends what the messages in flight
+  // allow (or, with `all`, everything); ClearQueue forgets everything.
+  // Under logMutex.
+  void QueueForListener(std::vector<LogEntry>& entries);
+  void SendQueuedRows(bool all = false);
+  void ClearQueue();
+  // Sends every queued row at once (a bounded amount): called at the
+  // instance's reports of its end, after which it may be released, and no
+  // answer of the window's would find it.
+  void SendAllQueuedRows();
   // The creating browser, or null once it is gone.
   CefRefPtr<CefBrowser> CurrentBrowser() const;
   // The tail of OnFailed, OnFinished and OnCrashed.
@@ -177,6 +210,14 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   size_t droppedLogs;                  // guarded by logMutex
   boost::posix_time::ptime startTime;  // guarded by logMutex
   CefRefPtr<CefBrowser> logListener;   // guarded by logMutex
+  // The rows waiting for the log window, their size, how many were dropped
+  // since the last message, and the size of each message that awaits its
+  // page's answer, oldest first, with their sum.
+  std::deque<LogEntry> listenerQueue;   // guarded by logMutex
+  size_t listenerQueueBytes;            // guarded by logMutex
+  size_t listenerDropped;               // guarded by logMutex
+  std::deque<size_t> listenerInFlight;  // guarded by logMutex
+  size_t listenerInFlightBytes;         // guarded by logMutex
   mutable boost::mutex logMutex;
   boost::circular_buffer<std::string> lastLines;
   std::vector<boost::filesystem::path> filesToRemove;  // guarded by logMutex

@@ -510,3 +510,85 @@ TEST_F(GameCallbacksTest, TheFinishFunctionMayDropTheLastReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// A log window whose page takes rows only when the test says so: the host
+// sends no more than MAX_LOG_BYTES_IN_FLIGHT ahead of it, queues the rest up
+// to MAX_QUEUED_LOG_BYTES, drops the oldest past that and says how many.
+TEST(GameCallbacksFlowTest, ALogWindowGetsRowsNoFasterThanItsPageTakesThem) {
+  cef_test::ScopedMinLogLevel quiet(cef::logging::LOG_WARNING);
+  auto callbacks =
+      std::make_shared<GameCallbacks>(7, RecordingBrowser::Create(), false);
+  callbacks->OnReady(5, 0, 0);
+  CefRefPtr<RecordingBrowser> window = RecordingBrowser::Create();
+  callbacks->SetLogListener(window);
+  ASSERT_EQ(1u, window->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME).size());
+
+  const std::string text(936, 'x');  // 1000 bytes as the queue counts them
+  const int kRows = 20000;           // 20 MB, five queues' worth
+  for (int i = 0; i < kRows; ++i)
+    callbacks->Log(Line(std::to_string(i) + ":" + text));
+  // Nothing answered: only what may be in flight went, the rest waits.
+  const size_t sentAhead = game_test::LogRows(window).size();
+  EXPECT_GT(sentAhead, 0u);
+  EXPECT_LE(sentAhead * 1000, GameCallbacks::MAX_LOG_BYTES_IN_FLIGHT + 1000);
+
+  // An answer from another window changes nothing.
+  const size_t messages =
+      window->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME).size();
+  callbacks->OnLogRowsTaken(RecordingBrowser::Create());
+  EXPECT_EQ(messages,
+            window->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME).size());
+
+  // The page takes each message: the queue drains, the oldest queued rows
+  // having gone, said in one warning row.
+  auto sent = [&]() {
+    return window->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME).size();
+  };
+  for (size_t answered = 0, count = sent(); answered < count; count = sent()) {
+    for (; answered < count; ++answered)
+      callbacks->OnLogRowsTaken(window);
+  }
+  std::vector<game_test::Row> rows = game_test::LogRows(window);
+  size_t warning = 0;
+  while (warning < rows.size() && rows[warning].level != "warn")
+    ++warning;
+  ASSERT_LT(warning, rows.size());
+  EXPECT_EQ(sentAhead, warning);
+  const std::string said = rows[warning].message;
+  const int dropped = std::stoi(said);
+  EXPECT_EQ(std::to_string(dropped) +
+                " log lines were dropped because the log window fell behind",
+            said);
+  // Every row is either shown or counted, in order, the newest included.
+  EXPECT_EQ(kRows, static_cast<int>(rows.size() - 1) + dropped);
+  EXPECT_LE((rows.size() - 1 - sentAhead) * 1000,
+            GameCallbacks::MAX_QUEUED_LOG_BYTES);
+  EXPECT_EQ(std::to_string(kRows - 1) + ":" + text, rows.back().message);
+  EXPECT_EQ(std::to_string(sentAhead + dropped) + ":" + text,
+            rows[warning + 1].message);
+
+  // Taken as fast as they come, rows go on at once, one message each.
+  callbacks->Log(Line("later"));
+  EXPECT_EQ("later", game_test::LogRows(window).back().message);
+
+  // The end of the instance sends what is queued, answered or not.
+  for (int i = 0; i < 5000; ++i)
+    callbacks->Log(Line("before the end " + std::to_string(i) + text));
+  EXPECT_NE(
+      0u, game_test::LogRows(window).back().message.find("before the end 4999"))
+      << "nothing was queued";
+  callbacks->Log(Line("last"));
+  EXPECT_NE("last", game_test::LogRows(window).back().message);
+  callbacks->OnFinished();
+  EXPECT_EQ("last", game_test::LogRows(window).back().message);
+
+  // A window that registers anew starts with nothing in flight.
+  callbacks->SetLogListener(window);
+  for (int i = 0; i < 3; ++i)
+    callbacks->Log(Line("after " + std::to_string(i)));
+  EXPECT_EQ("after 2", game_test::LogRows(window).back().message);
+}
+
+}  // namespace

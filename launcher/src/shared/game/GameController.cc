@@ -263,6 +263,17 @@ void GameController::RegisterLogListener(int token,
     callbacks->second->SetLogListener(browser);
 }
 
+void GameController::LogRowsTaken(int token, CefRefPtr<CefBrowser> browser) {
+  const unsigned int key = static_cast<unsigned int>(token);
+  SharedLock lock(mutex);
+  auto starter = starters.find(key);
+  if (starter != starters.end())
+    starter->second->OnLogRowsTaken(browser);
+  auto callbacks = running.find(key);
+  if (callbacks != running.end())
+    callbacks->second->OnLogRowsTaken(browser);
+}
+
 CefRefPtr<CefDictionaryValue> GameController::PopPendingCrashList() {
   ExclusiveLock lock(mutex);
   CefRefPtr<CefDictionaryValue> crashes = CefDictionaryValue::Create();

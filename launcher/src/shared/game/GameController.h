@@ -57,6 +57,9 @@ class GameController : public std::enable_shared_from_this<GameController> {
 
   // IO thread. `browser` receives the log of instance `token` from now on.
   void RegisterLogListener(int token, CefRefPtr<CefBrowser> browser);
+  // IO thread. The page of `browser` has taken the log rows of instance
+  // `token` sent to it, so the next may go.
+  void LogRowsTaken(int token, CefRefPtr<CefBrowser> browser);
 
   // UI thread. The crashes no page received, by token as decimal text; each
   // is delivered once.

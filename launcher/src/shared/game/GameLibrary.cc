@@ -5,6 +5,7 @@
 #include "include/base/cef_logging.h"
 #include "shared/LauncherSettings.h"
 #include "shared/game/VersionText.h"
+#include "shared/io/LogText.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::string CoordinateText(std::string name) {
 }
 
 void LogInvalid(const std::string& name) {
-  LOG(ERROR) << "Invalid library " << name;
+  LOG(ERROR) << "Invalid library " << CutForLog(name);
 }
 
 bool HasDotDotComponent(const std::string& path) {

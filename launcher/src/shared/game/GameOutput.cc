@@ -248,7 +248,10 @@ void GameCallbacks::HandleGameClose(int exitCode) {
   CefRefPtr<CefBrowser> released;
   {
     boost::lock_guard<boost::mutex> hold(logMutex);
-    // The log window hears nothing more of this instance.
+    // The log window hears nothing more of this instance, once it has what
+    // waits for it (a bounded amount, sent without waiting for answers).
+    SendQueuedRows(true);
+    ClearQueue();
     released.swap(logListener);
     if (exitCode != 0) {
       // A later marker replaces an earlier one.

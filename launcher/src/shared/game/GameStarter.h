@@ -41,6 +41,10 @@ class GameStarter {
 
   // The instance's log lines go to `browser` from now on.
   virtual void SetLogListener(CefRefPtr<CefBrowser> browser) = 0;
+  // The page of `browser` has taken the log lines sent to it; the next may
+  // go (GameCallbacks::OnLogRowsTaken). Starters without a log of their own
+  // ignore it.
+  virtual void OnLogRowsTaken(CefRefPtr<CefBrowser> /*browser*/) {}
 };
 
 #endif  // LAUNCHER_SRC_SHARED_GAME_GAMESTARTER_H_

@@ -1,4 +1,5 @@
 #include "shared/game/LogEntry.h"
+#include "shared/io/LogText.h"
 
 #include <cstdint>
 #include <locale>
@@ -31,7 +32,9 @@ LogEntry::LogEntry(Level level, std::string message)
                level,
                "launcher",
                "main",
-               std::move(message),
+               // The launcher's lines name the page's values (ids, paths,
+               // addresses), which may be huge.
+               CutForLog(message, kMaxLoggedLineSize),
                boost::posix_time::microsec_clock::universal_time()) {}
 
 std::string LogEntry::ToString() const {

@@ -34,7 +34,8 @@ class LogEntry {
            std::string message,
            boost::posix_time::ptime time);
   // A line the launcher writes about an instance: source launcher, logger
-  // "launcher", thread "main", stamped with the current UTC time.
+  // "launcher", thread "main", stamped with the current UTC time; a message
+  // longer than kMaxLoggedLineSize is cut (CutForLog).
   LogEntry(Level level, std::string message);
 
   // "source/logger (thread) level message"; no time.

@@ -4,6 +4,7 @@
 
 #include "include/base/cef_logging.h"
 #include "shared/game/VersionText.h"
+#include "shared/io/LogText.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::shared_ptr<LoggerConfig> LoggerConfig::Create(
     return fail(".type", "string");
   const std::string type = config->GetString("type").ToString();
   if (type != "log4j2-xml") {
-    LOG(INFO) << "Ignored incompatible log config '" << type << "'";
+    LOG(INFO) << "Ignored incompatible log config '" << CutForLog(type) << "'";
     return nullptr;
   }
 

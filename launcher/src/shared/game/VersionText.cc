@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "include/base/cef_logging.h"
+#include "shared/io/LogText.h"
 
 namespace VersionText {
 
@@ -32,7 +33,8 @@ bool IsSHA1(const std::string& text) {
 boost::optional<std::string> ExpectedSHA1(const std::string& text,
                                           const std::string& owner) {
   if (!IsSHA1(text)) {
-    LOG(WARNING) << "Ignoring unusable SHA-1 '" << text << "' of " << owner
+    LOG(WARNING) << "Ignoring unusable SHA-1 '" << CutForLog(text) << "' of "
+                 << CutForLog(owner)
                  << " (should be 40 hexadecimal digits); its size decides";
     return boost::none;
   }

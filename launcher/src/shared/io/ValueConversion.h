@@ -8,22 +8,42 @@
 #ifndef LAUNCHER_SRC_SHARED_IO_VALUECONVERSION_H_
 #define LAUNCHER_SRC_SHARED_IO_VALUECONVERSION_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "include/cef_browser.h"
 #include "include/cef_v8.h"
 #include "include/cef_values.h"
 
-// Containers nested deeper than this convert as null, so that a value that
-// contains itself ends (the top-level value is at depth 1).
+// Containers nested deeper than this convert as null, so that the walk's
+// stack stays small (the top-level value is at depth 1).
 constexpr int kMaxConversionDepth = 64;
+
+// What one conversion may take of the page's value in all: values (every
+// value visited counts one, each array element too, holes included) and the
+// size of its strings and keys (two bytes a UTF-16 unit). Far above any real
+// settings or version description, and small enough that neither the walk nor
+// the message it fills can grow without end.
+struct ConversionBudget {
+  size_t values = 100000;
+  size_t bytes = 32 * 1024 * 1024;
+};
+
+// A new value, or null when `value` does not fit in what is left of
+// `budget` (what it took is then used up, and nothing half-made is
+// returned). Converts as ConvertV8ValueToValue does; an object or array that
+// is already on the way from the top-level value to it (a value that
+// contains itself) converts as null. Runs the page's getters, which may
+// release the calling context.
+CefRefPtr<CefValue> ConvertV8ValueToValueWithin(CefRefPtr<CefV8Value> value,
+                                                ConversionBudget* budget);
 
 // A new value, never empty: null, a bool, an int for an integral number in
 // the signed 32-bit range, a double for any other number (2^31 to 2^32-1
 // keep their value), a string, a list for an array (same indexes), a
 // dictionary for any other object (its enumerable keys, inherited ones
 // included); undefined, dates and anything else become null, also inside
-// containers.
+// containers. A value past a fresh ConversionBudget converts as null.
 CefRefPtr<CefValue> ConvertV8ValueToValue(CefRefPtr<CefV8Value> value);
 
 // A new JavaScript value, never empty: null for null, an empty reference and

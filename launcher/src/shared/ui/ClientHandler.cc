@@ -12,6 +12,7 @@
 #include "shared/game/GameController.h"
 #include "shared/io/Analytics.h"
 #include "shared/io/FileDownloadClient.h"
+#include "shared/io/LogText.h"
 #include "shared/ui/LocalVersionProvider.h"
 #include "shared/ui/OrvantiScheme.h"
 #include "shared/ui/OrvantiSchemeHandlerFactory.h"
@@ -56,7 +57,8 @@ std::string EscapeHtml(const std::string& text) {
 void OpenInSystem(const std::string& url) {
   auto open = [url]() {
     if (!foundation::Workspace::sharedWorkspace().openURL(url))
-      LOG(WARNING) << "Couldn't open " << url << " in the system browser";
+      LOG(WARNING) << "Couldn't open " << CutForLog(url)
+                   << " in the system browser";
   };
   if (CefCurrentlyOn(TID_UI))
     open();

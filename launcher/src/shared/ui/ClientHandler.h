@@ -67,6 +67,8 @@ class ClientHandler : public virtual CefClient,
   void CloseAllBrowsers();
   // IO thread: makes `browser` the receiver of the instance's log lines.
   void RegisterLogListener(CefRefPtr<CefBrowser> browser, int token);
+  // IO thread: the page of `browser` has taken the rows sent to it.
+  void LogRowsTaken(CefRefPtr<CefBrowser> browser, int token);
 
   // The registry of game instances, for the page's game requests.
   std::shared_ptr<GameController> GetGameController() const {
@@ -182,6 +184,7 @@ class ClientHandler : public virtual CefClient,
   void AddGameInstanceRequest(const PageRequest& request);
   void StartGameInstanceRequest(const PageRequest& request);
   void RegisterLogListenerRequest(const PageRequest& request);
+  void LogRowsTakenRequest(const PageRequest& request);
   void PopPendingCrashListRequest(const PageRequest& request);
   void OpenLogWindowRequest(const PageRequest& request);
   // ClientHandlerAnalytics.cc: usage events and extraction.

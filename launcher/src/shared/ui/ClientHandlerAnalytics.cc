@@ -12,6 +12,7 @@
 #include "shared/game/LaunchError.h"
 #include "shared/io/Analytics.h"
 #include "shared/io/AnalyticsEvents.h"
+#include "shared/io/LogText.h"
 #include "shared/ui/ClientHandler.h"
 #include "shared/ui/PageRequest.h"
 #include "shared/ui/UIProvider.h"
@@ -140,7 +141,7 @@ void ClientHandler::ExtractFileRequest(const PageRequest& request) {
   } catch (const std::exception& e) {
     // No thread could be started (or no continuation attached): the copy
     // has not run.
-    LOG(ERROR) << "Couldn't start the extraction of " << name << ": "
+    LOG(ERROR) << "Couldn't start the extraction of " << CutForLog(name) << ": "
                << e.what();
     SendExtractReply(browser, token,
                      ExtractionFailed(name, destination, e.what()));

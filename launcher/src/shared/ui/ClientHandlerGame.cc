@@ -124,6 +124,20 @@ void ClientHandler::RegisterLogListenerRequest(const PageRequest& request) {
                                  request.browser(), token));
 }
 
+void ClientHandler::LogRowsTakenRequest(const PageRequest& request) {
+  int token = 0;
+  if (!request.ReadInt(0, &token))
+    return;
+  // On the IO thread, after the registrations posted before it.
+  CefPostTask(TID_IO, base::Bind(&ClientHandler::LogRowsTaken, this,
+                                 request.browser(), token));
+}
+
+void ClientHandler::LogRowsTaken(CefRefPtr<CefBrowser> browser, int token) {
+  CEF_REQUIRE_IO_THREAD();
+  gameController->LogRowsTaken(token, browser);
+}
+
 void ClientHandler::PopPendingCrashListRequest(const PageRequest& request) {
   int id = 0;
   if (!request.ReadInt(0, &id))

@@ -11,6 +11,8 @@
 
 #include "include/wrapper/cef_helpers.h"
 #include "osx/io/OSXSystemUtils.h"
+#include "shared/game/GameCallbacks.h"
+#include "shared/io/LogText.h"
 #include "shared/ui/ClientHandler.h"
 #include "shared/ui/OrvantiScheme.h"
 #include "shared/ui/PageRequest.h"
@@ -71,17 +73,32 @@ bool ClientHandler::OnProcessMessageReceived(
       {"open_text_file", &ClientHandler::OpenTextFileRequest},
       {"extract_file", &ClientHandler::ExtractFileRequest},
       {"get_file_info", &ClientHandler::GetFileInfoRequest},
+      // The renderer's answer to log rows, not a request of the page's.
+      {GameCallbacks::LOG_TAKEN_MESSAGE_NAME,
+       &ClientHandler::LogRowsTakenRequest},
   };
   const std::string name = message->GetName().ToString();
   for (const auto& request : kRequests) {
     if (name != request.name)
       continue;
     // The document that sent the message, not the view's address: while a
-    // navigation is under way the view already names its target.
-    const std::string source = message->GetSourceURL().ToString();
-    if (!IsLauncherDocument(source)) {
+    // navigation is under way the view already names its target. The
+    // frames above it count too: a launcher page framed by another origin's
+    // would do that page's bidding.
+    std::string source = message->GetSourceURL().ToString();
+    bool launcher = IsLauncherDocument(source);
+    std::vector<CefString> ancestors;
+    message->GetSourceAncestorURLs(ancestors);
+    for (const CefString& ancestor : ancestors) {
+      if (launcher && !IsLauncherDocument(ancestor.ToString())) {
+        launcher = false;
+        source = ancestor.ToString();
+      }
+    }
+    if (!launcher) {
       LOG(WARNING) << "Ignoring the request \"" << name
-                   << "\" of a page outside the launcher: \"" << source << "\"";
+                   << "\" of a page outside the launcher: \""
+                   << CutForLog(source) << "\"";
       return false;
     }
     (this->*request.handle)(PageRequest(browser, message));
@@ -97,10 +114,12 @@ void ClientHandler::OpenFileDialogRequest(const PageRequest& request) {
   CefRefPtr<CefListValue> filterList;
   int selectedFilter = 0;
   bool readFile = false;
+  int dialogId = 0;
   if (!request.ReadInt(0, &mode) || !request.ReadString(1, &title) ||
       !request.ReadString(2, &defaultPath) ||
       !request.ReadList(3, &filterList) ||
-      !request.ReadInt(4, &selectedFilter) || !request.ReadBool(5, &readFile)) {
+      !request.ReadInt(4, &selectedFilter) || !request.ReadBool(5, &readFile) ||
+      !request.ReadInt(RunFileDialogCallback::REQUEST_ID_INDEX, &dialogId)) {
     return;
   }
   std::vector<CefString> filters;
@@ -120,11 +139,11 @@ void ClientHandler::OpenFileDialogRequest(const PageRequest& request) {
     boost::system::error_code error;
     if (!folder.empty() && !fs::create_directories(folder, error) && error) {
       if (folderMode) {
-        LOG(ERROR) << "Couldn't create directory " << folder << ": "
+        LOG(ERROR) << "Couldn't create directory " << CutForLog(folder) << ": "
                    << error.message();
       } else {
-        LOG(ERROR) << "Couldn't create directory " << folder.string() << ": "
-                   << error.message();
+        LOG(ERROR) << "Couldn't create directory " << CutForLog(folder.string())
+                   << ": " << error.message();
       }
     }
   }
@@ -133,11 +152,12 @@ void ClientHandler::OpenFileDialogRequest(const PageRequest& request) {
   if (!host)
     return;
   // The mode goes to the dialog as it came, without flag bits. A second
-  // request while this browser's dialog is open is dropped by the dialog
-  // itself, unanswered, so the first one's reply finds its callbacks.
-  host->RunFileDialog(static_cast<CefBrowserHost::FileDialogMode>(mode), title,
-                      defaultPath, filters, selectedFilter,
-                      new RunFileDialogCallback(request.browser(), readFile));
+  // request while this browser's dialog is open is answered at once as
+  // cancelled; its id keeps that answer from the first one's callbacks.
+  host->RunFileDialog(
+      static_cast<CefBrowserHost::FileDialogMode>(mode), title, defaultPath,
+      filters, selectedFilter,
+      new RunFileDialogCallback(request.browser(), readFile, dialogId));
 }
 
 void ClientHandler::SearchPageRequest(const PageRequest& request) {
@@ -170,7 +190,8 @@ void ClientHandler::OpenDirectoryRequest(const PageRequest& request) {
   const fs::path resolved = fs::weakly_canonical(path, error);
   if (IsApplicationBundleName(path.lexically_normal()) ||
       (!error && IsApplicationBundleName(resolved))) {
-    LOG(ERROR) << "Couldn't open " << path << ": an application bundle";
+    LOG(ERROR) << "Couldn't open " << CutForLog(path)
+               << ": an application bundle";
     return;
   }
   OpenDirectory(path);

@@ -29,7 +29,7 @@ const char* const kRequestNames[] = {
     "start_heartbeat",      "disable_analytics",
     "mark_interacted_with", "open_directory",
     "open_text_file",       "extract_file",
-    "get_file_info",
+    "get_file_info",        "game_instance_log_taken",
 };
 
 // The WARNING lines of malformed requests of `name`.
@@ -109,6 +109,47 @@ TEST_F(RequestTest, OnlyLauncherDocumentsAreAnswered) {
                                         "\"read_preferences\" of a page "
                                         "outside the launcher: \"" +
                                         std::string(c.source) + "\""));
+  }
+}
+
+// A launcher document counts only when every frame above it is one too:
+// framed by a page of another origin, it is not answered.
+TEST_F(RequestTest, ALauncherDocumentFramedByAnotherOriginIsNotAnswered) {
+  struct Case {
+    std::vector<std::string> ancestors;  // nearest first
+    bool answered;
+  } cases[] = {
+      {{}, true},
+      {{"orvanti://launcher/launcher.html"}, true},
+      {{"orvanti://launcher/frames.html", "orvanti://launcher/launcher.html"},
+       true},
+      {{"http://127.0.0.1:8000/overlay.html"}, false},
+      // Another origin above the launcher's own frame.
+      {{"orvanti://launcher/launcher.html", "https://tessaline.invalid/"},
+       false},
+      // A frame whose document its child may not read.
+      {{""}, false},
+      {{"orvanti://launcher/launcher.html", ""}, false},
+      {{"about:blank"}, false},
+  };
+  int answers = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ancestors.empty() ? "top" : c.ancestors.back());
+    cef_test::ScopedLogCapture log;
+    CefRefPtr<CefProcessMessage> message =
+        CefProcessMessage::Create("read_preferences");
+    message->GetArgumentList()->SetInt(0, 7);
+    EXPECT_EQ(c.answered, Handler().OnProcessMessageReceived(
+                              page.get(), PID_RENDERER,
+                              cef_test::MakeReceivedMessage(
+                                  message, "orvanti://launcher/embedded.html",
+                                  c.ancestors)));
+    if (c.answered)
+      ++answers;
+    EXPECT_EQ(answers,
+              static_cast<int>(
+                  Replies("read_preferences_callback", answers, 0).size()));
+    EXPECT_EQ(c.answered, !log.Contains("of a page outside the launcher"));
   }
 }
 

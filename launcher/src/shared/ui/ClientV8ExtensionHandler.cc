@@ -164,7 +164,7 @@ bool ClientV8ExtensionHandler::Execute(const CefString& name,
   if (function == "StartGame")
     return plain("i", "start_game_instance");
   if (function == "CreateGameInstance")
-    return CreateGameInstance(arguments);
+    return CreateGameInstance(arguments, exception);
   if (function == "SetLogListener") {
     if (!ArgumentsMatch(arguments, "if"))
       return false;
@@ -220,7 +220,7 @@ bool ClientV8ExtensionHandler::Execute(const CefString& name,
   if (function == "StopSearch")
     return plain("", "stop_search");
   if (function == "LogEvent")
-    return LogEvent(arguments);
+    return LogEvent(arguments, exception);
   if (function == "StartHeartbeat")
     return plain("", "start_heartbeat");
   if (function == "MarkInteractedWith")

@@ -35,7 +35,8 @@ class ClientV8ExtensionHandler : public CefV8Handler {
   // CefV8Handler methods:
   // Calls from a document that is not of "orvanti://launcher/" are refused
   // (undefined, nothing stored or sent), as are unknown names and wrong
-  // arguments; only openFileDialog and searchPage throw.
+  // arguments; only openFileDialog and searchPage throw, and
+  // createGameInstance and logEvent for a value too large to send.
   bool Execute(const CefString& name,
                CefRefPtr<CefV8Value> object,
                const CefV8ValueList& arguments,
@@ -74,6 +75,7 @@ class ClientV8ExtensionHandler : public CefV8Handler {
     CefRefPtr<CefV8Context> context;
     CefRefPtr<CefV8Value> onSuccess;
     CefRefPtr<CefV8Value> onCancelled;  // may be empty
+    int id;  // the request's; only a reply of this id is theirs
   };
   struct AnalyticsCallbacks {
     CefRefPtr<CefV8Context> context;
@@ -83,10 +85,15 @@ class ClientV8ExtensionHandler : public CefV8Handler {
   using CallbackMap = std::map<int, JavascriptCallback>;
 
   // The branches of Execute whose arguments need more than a type test
-  // (ClientV8ExtensionHandlerArguments.cc).
-  bool CreateGameInstance(const CefV8ValueList& arguments);
+  // (ClientV8ExtensionHandlerArguments.cc). The three that read the page's
+  // objects run its getters, which may re-enter the bridge or release the
+  // calling context: they read every value first, then store and send only
+  // while the context lives. A structured value past its ConversionBudget
+  // makes the call throw, with nothing stored or sent.
+  bool CreateGameInstance(const CefV8ValueList& arguments,
+                          CefString& exception);
   bool OpenFileDialog(const CefV8ValueList& arguments, CefString& exception);
-  bool LogEvent(const CefV8ValueList& arguments);
+  bool LogEvent(const CefV8ValueList& arguments, CefString& exception);
   bool SearchPage(const CefV8ValueList& arguments, CefString& exception);
   bool ExtractFile(const CefV8ValueList& arguments);
 

@@ -2,15 +2,19 @@
 // test: createGameInstance, openFileDialog, logEvent, searchPage and
 // extractFile.
 
+#include <random>
 #include <string>
 
 #include "shared/io/ValueConversion.h"
 #include "shared/ui/ClientV8ExtensionHandler.h"
 #include "shared/ui/ClientV8ExtensionHandlerUtil.h"
+#include "shared/ui/RunFileDialogCallback.h"
 
 namespace {
 
 const char kDialogError[] = "Invalid config provided to openFileDialog(); ";
+// Thrown for a structured argument past its ConversionBudget.
+const char kValueTooLarge[] = "The value is too large to send to the launcher.";
 
 struct DialogMode {
   const char* name;
@@ -27,35 +31,60 @@ const DialogMode kDialogModes[] = {
 }  // namespace
 
 bool ClientV8ExtensionHandler::CreateGameInstance(
-    const CefV8ValueList& arguments) {
+    const CefV8ValueList& arguments,
+    CefString& exception) {
   if (!bridge::ArgumentsMatch(arguments, "o"))
     return false;
   CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
-  const CefRefPtr<CefV8Value>& settings = arguments[0];
+  CefRefPtr<CefBrowser> browser = context->GetBrowser();
+  CefRefPtr<CefV8Value> settings = arguments[0];
+
+  // Every value is read before anything is stored or sent: the page's
+  // getters run here, and one may call into the bridge again or remove the
+  // page that is calling.
+  CefRefPtr<CefV8Value> callbacks[6];
+  const char* const kCallbacks[] = {"onFailed",  "onReadyToStart", "onProgress",
+                                    "onPlaying", "onFinished",     "onCrashed"};
+  for (size_t i = 0; i < 6; ++i)
+    callbacks[i] = settings->GetValue(kCallbacks[i]);
+  ConversionBudget budget;
+  CefRefPtr<CefValue> values[5];
+  const char* const kValues[] = {"configuration", "installs", "version",
+                                 "parsedLibraries", "gameCommandLine"};
+  for (size_t i = 0; i < 5; ++i) {
+    values[i] =
+        ConvertV8ValueToValueWithin(settings->GetValue(kValues[i]), &budget);
+    if (!values[i]) {
+      exception = kValueTooLarge;
+      return true;
+    }
+  }
+  CefRefPtr<CefV8Value> interval = settings->GetValue("progressInterval");
+  const int progressInterval = interval ? interval->GetIntValue() : 0;
+  CefRefPtr<CefV8Value> reopen = settings->GetValue("reopenAfterClose");
+  const bool reopenAfterClose = reopen && reopen->GetBoolValue();
+  CefRefPtr<CefV8Value> type =
+      settings->HasValue("type") ? settings->GetValue("type") : nullptr;
+  const bool server = type && type->GetStringValue() == "server";
+  if (!context->IsValid() || !browser)
+    return true;  // the page went meanwhile
+
+  // The id is drawn only now, so that a call a getter made has its own.
   static int itoken = 0;
   gameCallbacks[itoken] = std::make_unique<JavascriptGameCallbacks>(
-      context, settings->GetValue("onFailed"),
-      settings->GetValue("onReadyToStart"), settings->GetValue("onProgress"),
-      settings->GetValue("onPlaying"), settings->GetValue("onFinished"),
-      settings->GetValue("onCrashed"));
-
+      context, callbacks[0], callbacks[1], callbacks[2], callbacks[3],
+      callbacks[4], callbacks[5]);
   CefRefPtr<CefProcessMessage> message =
       CefProcessMessage::Create("add_game_instance");
   CefRefPtr<CefListValue> list = message->GetArgumentList();
   list->SetInt(0, itoken);
   int index = 1;
-  for (const char* key : {"configuration", "installs", "version",
-                          "parsedLibraries", "gameCommandLine"}) {
-    list->SetValue(index++, ConvertV8ValueToValue(settings->GetValue(key)));
-  }
-  CefRefPtr<CefV8Value> interval = settings->GetValue("progressInterval");
-  list->SetInt(index++, interval ? interval->GetIntValue() : 0);
-  CefRefPtr<CefV8Value> reopen = settings->GetValue("reopenAfterClose");
-  list->SetBool(index++, reopen && reopen->GetBoolValue());
-  CefRefPtr<CefV8Value> type =
-      settings->HasValue("type") ? settings->GetValue("type") : nullptr;
-  list->SetBool(index++, type && type->GetStringValue() == "server");
-  bridge::SendToBrowser(context, message);
+  for (const CefRefPtr<CefValue>& value : values)
+    list->SetValue(index++, value);
+  list->SetInt(index++, progressInterval);
+  list->SetBool(index++, reopenAfterClose);
+  list->SetBool(index++, server);
+  browser->SendProcessMessage(PID_BROWSER, message);
   ++itoken;
   return true;
 }
@@ -65,6 +94,8 @@ bool ClientV8ExtensionHandler::OpenFileDialog(const CefV8ValueList& arguments,
   if (!bridge::ArgumentsMatch(arguments, "o"))
     return false;
   CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
+  // Taken before the configuration's getters run: one may remove the page.
+  CefRefPtr<CefBrowser> browser = context->GetBrowser();
   CefRefPtr<CefV8Value> config = arguments[0];
   auto refuse = [&exception](const std::string& what) {
     exception = kDialogError + what;
@@ -126,14 +157,21 @@ bool ClientV8ExtensionHandler::OpenFileDialog(const CefV8ValueList& arguments,
     selectedFilter = value->GetIntValue();
   }
 
+  if (!context->IsValid() || !browser)
+    return true;  // the page went meanwhile
+
   // One dialog per browser: while one is pending, a second request would
   // be answered to the first one's callbacks, so it is neither stored nor
   // sent.
-  const int browserId = context->GetBrowser()->GetIdentifier();
+  const int browserId = browser->GetIdentifier();
   if (fileDialogCallbacks.count(browserId))
     return true;
+  // Ids start at a random number in each renderer process: a page that
+  // follows a gone one in another process must not draw the same.
+  static int dialogId = static_cast<int>(std::random_device()() & 0x3fffffff);
+  const int id = dialogId++;
   fileDialogCallbacks[browserId] =
-      DialogCallbacks{context, onSuccess, onCancelled};
+      DialogCallbacks{context, onSuccess, onCancelled, id};
   CefRefPtr<CefProcessMessage> message =
       CefProcessMessage::Create("open_file_dialog");
   CefRefPtr<CefListValue> list = message->GetArgumentList();
@@ -143,14 +181,27 @@ bool ClientV8ExtensionHandler::OpenFileDialog(const CefV8ValueList& arguments,
   list->SetList(3, filters);
   list->SetInt(4, selectedFilter);
   list->SetBool(5, readContents);
-  bridge::SendToBrowser(context, message);
+  list->SetInt(RunFileDialogCallback::REQUEST_ID_INDEX, id);
+  browser->SendProcessMessage(PID_BROWSER, message);
   return true;
 }
 
-bool ClientV8ExtensionHandler::LogEvent(const CefV8ValueList& arguments) {
+bool ClientV8ExtensionHandler::LogEvent(const CefV8ValueList& arguments,
+                                        CefString& exception) {
   if (!bridge::ArgumentsMatch(arguments, "sonn"))
     return false;
   CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
+  CefRefPtr<CefBrowser> browser = context->GetBrowser();
+  // The properties' getters run first; one may remove the page.
+  ConversionBudget budget;
+  CefRefPtr<CefValue> properties =
+      ConvertV8ValueToValueWithin(arguments[1], &budget);
+  if (!properties) {
+    exception = kValueTooLarge;
+    return true;
+  }
+  if (!context->IsValid() || !browser)
+    return true;
   static int token = 0;
   auto function = [](CefRefPtr<CefV8Value> value) {
     return value->IsNull() ? nullptr : value;
@@ -162,8 +213,8 @@ bool ClientV8ExtensionHandler::LogEvent(const CefV8ValueList& arguments) {
   CefRefPtr<CefListValue> list = message->GetArgumentList();
   list->SetInt(0, token);
   list->SetString(1, arguments[0]->GetStringValue());
-  list->SetValue(2, ConvertV8ValueToValue(arguments[1]));
-  bridge::SendToBrowser(CefV8Context::GetCurrentContext(), message);
+  list->SetValue(2, properties);
+  browser->SendProcessMessage(PID_BROWSER, message);
   ++token;
   return true;
 }

@@ -11,6 +11,7 @@
 #include "shared/io/ValueConversion.h"
 #include "shared/ui/ClientV8ExtensionHandler.h"
 #include "shared/ui/ClientV8ExtensionHandlerUtil.h"
+#include "shared/ui/RunFileDialogCallback.h"
 
 namespace {
 
@@ -61,14 +62,16 @@ void ClientV8ExtensionHandler::ExecuteGameLogCallback(
   CHECK(
       bridge::EqualsAscii(message->GetName(), GameCallbacks::LOG_MESSAGE_NAME));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
-  auto it = logListeners.find(arguments->GetInt(0));
-  if (it == logListeners.end() || arguments->GetSize() < 2)
+  const int token = arguments->GetInt(0);
+  auto it = logListeners.find(token);
+  if (it == logListeners.end())
     return;
   const JavascriptCallback listener = it->second;
-  if (!listener.context->IsValid() || !listener.function->IsFunction())
+  if (!listener.context->IsValid())
     return;
   listener.context->Enter();
-  for (size_t i = 1; i < arguments->GetSize(); ++i) {
+  const bool call = listener.function->IsFunction();
+  for (size_t i = 1; call && i < arguments->GetSize(); ++i) {
     CefRefPtr<CefListValue> row = arguments->GetList(i);
     CefV8ValueList values;
     for (size_t column = 0; column < 6; ++column) {
@@ -77,6 +80,12 @@ void ClientV8ExtensionHandler::ExecuteGameLogCallback(
     }
     listener.function->ExecuteFunction(nullptr, values);
   }
+  // The page has taken them: the host may send the next rows. Sent from the
+  // listener's document, which the host checks as it checks requests.
+  CefRefPtr<CefProcessMessage> taken =
+      CefProcessMessage::Create(GameCallbacks::LOG_TAKEN_MESSAGE_NAME);
+  taken->GetArgumentList()->SetInt(0, token);
+  bridge::SendToBrowser(listener.context, taken);
   listener.context->Exit();
 }
 
@@ -123,9 +132,18 @@ void ClientV8ExtensionHandler::ExecuteDialogCallback(
   auto it = fileDialogCallbacks.find(browser->GetIdentifier());
   if (it == fileDialogCallbacks.end())
     return;
+  CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
+  // The answer of another request (of a page gone before this one asked)
+  // is not this one's; this one's own is still to come.
+  const size_t idIndex = arguments->GetBool(1)
+                             ? RunFileDialogCallback::CONTENTS_REPLY_ID_INDEX
+                             : RunFileDialogCallback::PATHS_REPLY_ID_INDEX;
+  if (arguments->GetType(idIndex) != VTYPE_INT ||
+      arguments->GetInt(idIndex) != it->second.id) {
+    return;
+  }
   const DialogCallbacks callbacks = it->second;
   fileDialogCallbacks.erase(it);
-  CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   const int selectedFilter = arguments->GetInt(0);
   if (arguments->GetBool(1)) {
     const CefString path = arguments->GetString(2);

@@ -32,7 +32,15 @@ bool Passes(CefRefPtr<CefV8Value> value, char letter) {
 
 bool IsLauncherDocument(CefRefPtr<CefV8Context> context) {
   CefRefPtr<CefFrame> frame = context ? context->GetFrame() : nullptr;
-  return frame && StartsWithAscii(frame->GetURL(), kLauncherDocumentPrefix);
+  if (!frame)
+    return false;
+  // A launcher page framed by a page of another origin would do that
+  // page's bidding: the frames above count as much as the caller's own.
+  for (; frame; frame = frame->GetParent()) {
+    if (!StartsWithAscii(frame->GetURL(), kLauncherDocumentPrefix))
+      return false;
+  }
+  return true;
 }
 
 bool StartsWithAscii(const CefString& text, const char* ascii) {

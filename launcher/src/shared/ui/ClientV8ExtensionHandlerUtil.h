@@ -13,8 +13,9 @@
 
 namespace bridge {
 
-// True when `context` is a document of the launcher's own origin: its
-// frame's committed URL starts with "orvanti://launcher/".
+// True when `context` is a document of the launcher's own origin and so is
+// every frame above it, the top one included: each frame's committed URL
+// starts with "orvanti://launcher/".
 bool IsLauncherDocument(CefRefPtr<CefV8Context> context);
 
 // True when `text` starts with, or equals, the ASCII text `ascii`; compared

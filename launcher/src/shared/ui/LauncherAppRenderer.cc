@@ -3,6 +3,8 @@
 #include <string>
 
 #include "include/base/cef_logging.h"
+#include "shared/ui/ClientV8ExtensionHandlerUtil.h"
+#include "shared/ui/OrvantiScheme.h"
 
 LauncherAppRenderer::LauncherAppRenderer()
     : extensionHandler(new ClientV8ExtensionHandler(this)) {}
@@ -31,6 +33,17 @@ bool LauncherAppRenderer::OnBeforeNavigation(CefRefPtr<CefBrowser> /*browser*/,
                                              NavigationType navigation_type,
                                              bool /*is_redirect*/) {
   return navigation_type == NAVIGATION_BACK_FORWARD;
+}
+
+void LauncherAppRenderer::OnContextCreated(CefRefPtr<CefBrowser> /*browser*/,
+                                           CefRefPtr<CefFrame> frame,
+                                           CefRefPtr<CefV8Context> context) {
+  if (frame && !frame->IsMain() &&
+      bridge::StartsWithAscii(frame->GetURL(), kLauncherDocumentPrefix) &&
+      !bridge::IsLauncherDocument(context)) {
+    frame->ExecuteJavaScript("window.stop(); location.replace('about:blank')",
+                             CefString(), 0);
+  }
 }
 
 void LauncherAppRenderer::OnContextReleased(CefRefPtr<CefBrowser> browser,

@@ -33,6 +33,12 @@ class LauncherAppRenderer : public virtual LauncherApp,
                           CefRefPtr<CefRequest> request,
                           NavigationType navigation_type,
                           bool is_redirect) override;
+  // A launcher document in a frame below a page of another origin goes no
+  // further: its loading stops before any of its scripts ran, so that such
+  // a page cannot lay it under its own and have the user act on it.
+  void OnContextCreated(CefRefPtr<CefBrowser> browser,
+                        CefRefPtr<CefFrame> frame,
+                        CefRefPtr<CefV8Context> context) override;
   void OnContextReleased(CefRefPtr<CefBrowser> browser,
                          CefRefPtr<CefFrame> frame,
                          CefRefPtr<CefV8Context> context) override;

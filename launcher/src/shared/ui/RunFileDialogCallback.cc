@@ -17,8 +17,9 @@ const char RunFileDialogCallback::MESSAGE_NAME[] = "open_file_dialog_callback";
 const int64_t RunFileDialogCallback::MAX_READ_SIZE = 16 * 1024 * 1024;
 
 RunFileDialogCallback::RunFileDialogCallback(CefRefPtr<CefBrowser> browser,
-                                             bool readFile)
-    : browser(std::move(browser)), readFile(readFile) {}
+                                             bool readFile,
+                                             int dialogId)
+    : browser(std::move(browser)), readFile(readFile), dialogId(dialogId) {}
 
 void RunFileDialogCallback::OnFileDialogDismissed(
     int selectedFilter,
@@ -74,10 +75,13 @@ void RunFileDialogCallback::ReadFile(int selectedFilter,
   arguments->SetInt(0, selectedFilter);
   arguments->SetBool(1, true);
   arguments->SetString(2, path.string());
-  // No binary value can be empty: a file of zero bytes leaves index 3 out,
-  // and the renderer gives the page an empty text for it.
+  // No binary value can be empty: a file of zero bytes has null there, and
+  // the renderer gives the page an empty text for it.
   if (read > 0)
     arguments->SetBinary(3, CefBinaryValue::Create(buffer.get(), read));
+  else
+    arguments->SetNull(3);
+  arguments->SetInt(CONTENTS_REPLY_ID_INDEX, dialogId);
   PageRequest::Send(browser, reply);
 }
 
@@ -92,5 +96,6 @@ void RunFileDialogCallback::SendPaths(
   for (size_t i = 0; i < paths.size(); ++i)
     list->SetString(i, paths[i].string());
   arguments->SetList(2, list);
+  arguments->SetInt(PATHS_REPLY_ID_INDEX, dialogId);
   PageRequest::Send(browser, reply);
 }

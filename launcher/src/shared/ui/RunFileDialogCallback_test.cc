@@ -21,6 +21,9 @@ namespace fs = boost::filesystem;
 
 namespace {
 
+// The id the page's renderer gave the dialog; every reply carries it.
+constexpr int kDialogId = 7;
+
 class RunFileDialogCallbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,7 +43,7 @@ class RunFileDialogCallbackTest : public ::testing::Test {
                                   const std::vector<std::string>& paths) {
     page->ClearMessages();
     CefRefPtr<RunFileDialogCallback> callback(
-        new RunFileDialogCallback(page.get(), readFile));
+        new RunFileDialogCallback(page.get(), readFile, kDialogId));
     callback->OnFileDialogDismissed(
         filter, std::vector<CefString>(paths.begin(), paths.end()));
     callback = nullptr;  // the FILE task holds its own reference
@@ -71,14 +74,14 @@ TEST_F(RunFileDialogCallbackTest, PathsComeBackInTheDialogsOrder) {
     SCOPED_TRACE(readFile);
     // Cancelled.
     CefRefPtr<CefListValue> reply = Dismiss(readFile, 2, {});
-    EXPECT_EQ(page->messages()[0].json, "[2,false,[]]");
+    EXPECT_EQ(page->messages()[0].json, "[2,false,[],7]");
     // Several: also with contents asked for, only the paths.
     reply = Dismiss(readFile, 1, {"/c/3", "/a/1", "/b/2"});
     EXPECT_EQ(page->messages()[0].json,
-              "[1,false,[\"/c/3\",\"/a/1\",\"/b/2\"]]");
+              "[1,false,[\"/c/3\",\"/a/1\",\"/b/2\"],7]");
   }
   Dismiss(false, 0, {"/only"});
-  EXPECT_EQ(page->messages()[0].json, "[0,false,[\"/only\"]]");
+  EXPECT_EQ(page->messages()[0].json, "[0,false,[\"/only\"],7]");
 }
 
 TEST_F(RunFileDialogCallbackTest, ContentsOfSmallAndEmptyFiles) {
@@ -88,7 +91,9 @@ TEST_F(RunFileDialogCallbackTest, ContentsOfSmallAndEmptyFiles) {
       10);
   const std::string small = Write("small.bin", bytes);
   CefRefPtr<CefListValue> reply = Dismiss(true, 3, {small});
-  ASSERT_EQ(reply->GetSize(), 4u);
+  ASSERT_EQ(reply->GetSize(), 5u);
+  EXPECT_EQ(reply->GetInt(RunFileDialogCallback::CONTENTS_REPLY_ID_INDEX),
+            kDialogId);
   EXPECT_EQ(reply->GetInt(0), 3);
   EXPECT_TRUE(reply->GetBool(1));
   EXPECT_EQ(reply->GetString(2).ToString(), small);
@@ -101,11 +106,14 @@ TEST_F(RunFileDialogCallbackTest, ContentsOfSmallAndEmptyFiles) {
   EXPECT_NE(page->messages()[0].thread, std::this_thread::get_id())
       << "read on the FILE thread";
 
-  // A file of zero bytes: no binary value can be empty, so there is no
-  // index 3 (the renderer gives the page an empty text).
+  // A file of zero bytes: no binary value can be empty, so index 3 is null
+  // (the renderer gives the page an empty text).
   const std::string empty = Write("empty.txt", "");
   reply = Dismiss(true, 0, {empty});
-  EXPECT_EQ(reply->GetSize(), 3u);
+  EXPECT_EQ(reply->GetSize(), 5u);
+  EXPECT_EQ(reply->GetType(3), VTYPE_NULL);
+  EXPECT_EQ(reply->GetInt(RunFileDialogCallback::CONTENTS_REPLY_ID_INDEX),
+            kDialogId);
   EXPECT_TRUE(reply->GetBool(1));
   EXPECT_EQ(reply->GetString(2).ToString(), empty);
 }
@@ -143,7 +151,7 @@ TEST_F(RunFileDialogCallbackTest, UnreadableAndOverCapFilesAnswerAsCancelled) {
     SCOPED_TRACE(c.path);
     cef_test::ScopedLogCapture log;
     Dismiss(true, 1, {c.path});
-    EXPECT_EQ(page->messages()[0].json, "[1,false,[]]");
+    EXPECT_EQ(page->messages()[0].json, "[1,false,[],7]");
     EXPECT_TRUE(log.Contains("Couldn't read file " + c.logged))
         << (log.messages().empty() ? "" : log.messages()[0]);
   }

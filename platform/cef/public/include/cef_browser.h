@@ -74,7 +74,8 @@ class CefBrowserHost : public virtual CefBase {
   // Shows a file chooser for `mode` (the mode number as given; the flag bits
   // are ignored). `title` and `default_file_path` may be empty; filters are
   // MIME types ("image/*") or extensions (".txt"). The callback is held until
-  // it is called once on UI.
+  // it is called once on UI. One dialog per browser: a request while one is
+  // open is answered at once as cancelled.
   virtual void RunFileDialog(FileDialogMode mode,
                              const CefString& title,
                              const CefString& default_file_path,

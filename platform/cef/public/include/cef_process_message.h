@@ -4,6 +4,8 @@
 #ifndef CEF_INCLUDE_CEF_PROCESS_MESSAGE_H_
 #define CEF_INCLUDE_CEF_PROCESS_MESSAGE_H_
 
+#include <vector>
+
 #include "include/cef_base.h"
 #include "include/cef_values.h"
 #include "include/internal/cef_types_browser.h"
@@ -34,6 +36,13 @@ class CefProcessMessage : public virtual CefBase {
   // the browser process checks a sender's origin by this URL instead of the
   // view's address, which during a navigation is already the target's.
   virtual CefString GetSourceURL() = 0;
+  // Stand-in: the committed URLs of the documents of the frames above the
+  // sending document's, nearest first, the top frame's last, as the sending
+  // process read them; a frame of another origin than the one below it
+  // reads as "" and ends the list. Empty for a message of a main frame's
+  // document or made in this process. CEF 3.2785 gives no sending frame at
+  // all; the browser process checks the whole chain of a request by these.
+  virtual void GetSourceAncestorURLs(std::vector<CefString>& urls) = 0;
 };
 
 #endif  // CEF_INCLUDE_CEF_PROCESS_MESSAGE_H_

@@ -9,17 +9,20 @@
 #endif
 
 #include <string>
+#include <vector>
 
 #include "include/cef_process_message.h"
 
 namespace cef_test {
 
-// What a receiver gets for `sent` when a document of `source_url` sent it: a
-// read-only deep copy whose GetSourceURL() is `source_url`. It stays valid
-// for as long as the test holds it. Null for an empty or invalid message.
+// What a receiver gets for `sent` when a document of `source_url` sent it,
+// framed by documents of `ancestor_urls` (nearest first): a read-only deep
+// copy whose GetSourceURL() is `source_url`. It stays valid for as long as
+// the test holds it. Null for an empty or invalid message.
 CefRefPtr<CefProcessMessage> MakeReceivedMessage(
     CefRefPtr<CefProcessMessage> sent,
-    const std::string& source_url);
+    const std::string& source_url,
+    const std::vector<std::string>& ancestor_urls = {});
 
 }  // namespace cef_test
 
