@@ -37,7 +37,7 @@ bool ClientV8ExtensionHandler::CreateGameInstance(
     return false;
   CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
   CefRefPtr<CefBrowser> browser = context->GetBrowser();
-  CefRefPtr<CefV8Value> settings = arguments[0];
+  const CefRefPtr<CefV8Value>& settings = arguments[0];
 
   // Every value is read before anything is stored or sent: the page's
   // getters run here, and one may call into the bridge again or remove the
