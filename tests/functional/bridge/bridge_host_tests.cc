@@ -160,7 +160,7 @@ TEST(BridgeHostTest, ALauncherDocumentRefusesToBeFramedByAnotherOrigin) {
   // across the fork.
   std::unique_ptr<tessaline_test::ContentServer> server;
   run.before = [&]() {
-    server.reset(new tessaline_test::ContentServer());
+    server = std::make_unique<tessaline_test::ContentServer>();
     server->AddFile(
         "/overlay.html",
         "<!DOCTYPE html><title>overlay</title><script>var seen = [];"
