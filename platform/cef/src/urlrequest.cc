@@ -1,6 +1,7 @@
-// CefURLRequest over libcurl. The transfer runs on the curl service thread;
-// every client callback runs on the thread that created the request, from
-// its task queue.
+// CefURLRequest over libcurl. The transfer runs on the IO thread (see
+// curl_service.h); every client callback runs on the thread that created the
+// request: on IO as the transfer makes progress, on another thread from its
+// task queue.
 
 #include "include/cef_urlrequest.h"
 
@@ -73,6 +74,13 @@ bool IsHttpScheme(const std::string& url) {
   curl_free(scheme);
   curl_url_cleanup(parsed);
   return ok;
+}
+
+// Lets a transfer that never started go: its hooks hold its request.
+void DropHooks(CurlTransfer* transfer) {
+  transfer->on_data = nullptr;
+  transfer->on_upload_progress = nullptr;
+  transfer->on_done = nullptr;
 }
 
 bool HasLineBreak(const std::string& text) {
@@ -235,12 +243,16 @@ bool URLRequestImpl::Start() {
     }
   }
 
-  // The hooks run on the service thread. on_done holds the reference that
-  // keeps this request alive until the end has been delivered; the others
-  // may use the raw pointer because they only run before on_done.
+  // The hooks run on the IO thread. on_done holds the reference that keeps
+  // this request alive until the end has been delivered; the others may use
+  // the raw pointer because they only run before on_done. A request made on
+  // IO hears of its data and its end right there, without a post.
   URLRequestImpl* raw = this;
   transfer->on_data = [raw] {
-    raw->PostToOwner(raw, &URLRequestImpl::DeliverData);
+    if (CefCurrentlyOn(raw->thread_))
+      raw->DeliverData();
+    else
+      raw->PostToOwner(raw, &URLRequestImpl::DeliverData);
   };
   transfer->on_upload_progress = [raw](int64 current, int64 total) {
     CefRefPtr<URLRequestImpl> self(raw);
@@ -251,6 +263,10 @@ bool URLRequestImpl::Start() {
   CefRefPtr<URLRequestImpl> keep_alive(this);
   transfer->on_done = [keep_alive](const CurlOutcome& outcome) mutable {
     CefRefPtr<URLRequestImpl> self = std::move(keep_alive);
+    if (CefCurrentlyOn(self->thread_)) {
+      self->OnTransferDone(outcome);
+      return;
+    }
     CefThreadId thread = self->thread_;
     cef_internal::PostOnceTask(
         thread, [self, outcome] { self->OnTransferDone(outcome); });
@@ -259,8 +275,23 @@ bool URLRequestImpl::Start() {
   if (auto* impl = dynamic_cast<CefRequestImpl*>(request_.get()))
     impl->SetReadOnly();
   transfer_ = transfer;
-  CurlService::Get()->Start(std::move(transfer));
-  return true;
+  bool started;
+  if (CefCurrentlyOn(TID_IO)) {
+    started = CurlService::Get()->Start(transfer);
+  } else {
+    // The transfers run on IO; the callbacks still come to this thread.
+    started = cef_internal::PostOnceTask(TID_IO, [transfer] {
+      if (!CurlService::Get()->Start(transfer))
+        DropHooks(transfer.get());
+    });
+  }
+  if (!started) {
+    // The hooks hold this request: without them nothing keeps it.
+    DropHooks(transfer.get());
+    transfer_ = nullptr;
+    LOG(WARNING) << "URL request not started: the IO thread does not run";
+  }
+  return started;
 }
 
 void URLRequestImpl::PostToOwner(CefRefPtr<URLRequestImpl> self,
