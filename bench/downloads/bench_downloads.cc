@@ -61,7 +61,8 @@ void WriteRandomFile(const fs::path& path, size_t size, std::mt19937& rng) {
   std::ofstream(path.string(), std::ios::binary) << bytes;
 }
 
-// Ours: one Downloadable after the other, each awaited before the next.
+// Ours: one Downloadable after the other, each awaited before the next, as
+// the start pipeline fetches its files.
 double FetchOurs(const tessaline_test::ContentServer& server,
                  const std::vector<Item>& items,
                  const fs::path& out) {
@@ -73,7 +74,7 @@ double FetchOurs(const tessaline_test::ContentServer& server,
             .share(),
         true);
     boost::optional<LaunchError> error =
-        d.Download(std::function<void(LogEntry)>()).get();
+        d.DownloadAndWait(std::function<void(LogEntry)>());
     if (error) {
       fprintf(stderr, "download of %s failed: %s %s\n", item.path.c_str(),
               error->id.c_str(), error->details.value_or("").c_str());

@@ -136,7 +136,7 @@ bool ClientStarter::DownloadFiles() {
         std::lock_guard<std::mutex> hold(current->mutex);
         current->file = file;
       }
-      if (boost::optional<LaunchError> error = file->Download(log).get()) {
+      if (boost::optional<LaunchError> error = file->DownloadAndWait(log)) {
         phase->failed = true;
         self->Fail(*error);
         return;

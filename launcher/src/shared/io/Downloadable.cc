@@ -1,6 +1,8 @@
 #include "shared/io/Downloadable.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <utility>
 
@@ -22,16 +24,47 @@ std::string Quoted(const fs::path& path) {
   return out.str();
 }
 
+}  // namespace
+
+// Raised once a download's future is ready, for a waiter that is to wake
+// only then. Held by the waiter and by the download's outcome.
+class Downloadable::OutcomeSignal {
+ public:
+  void Raise() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      raised_ = true;
+    }
+    // After the unlock, so that the waiter does not wake into a held lock.
+    ready_.notify_one();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    ready_.wait(hold, [this] { return raised_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  bool raised_ = false;
+};
+
+namespace {
+
 // The one outcome of a download. Whoever drops the last reference without
 // an outcome (a post that failed, a request that could not start or ended
 // without a completion) fulfils it as a failure to start, so the caller's
 // future never breaks.
 class DownloadOutcome {
  public:
-  DownloadOutcome(std::string url, fs::path target, std::string displayName)
+  DownloadOutcome(std::string url,
+                  fs::path target,
+                  std::string displayName,
+                  std::shared_ptr<Downloadable::OutcomeSignal> signal)
       : url_(std::move(url)),
         target_(std::move(target)),
-        displayName_(std::move(displayName)) {}
+        displayName_(std::move(displayName)),
+        signal_(std::move(signal)) {}
   ~DownloadOutcome() {
     if (!fulfilled_.load()) {
       LOG(ERROR) << "Download of " << url_ << " ended without an outcome";
@@ -43,8 +76,11 @@ class DownloadOutcome {
     return promise_.get_future();
   }
   void Fulfil(boost::optional<LaunchError> result) {
-    if (!fulfilled_.exchange(true))
-      promise_.set_value(std::move(result));
+    if (fulfilled_.exchange(true))
+      return;
+    promise_.set_value(std::move(result));
+    if (signal_)
+      signal_->Raise();
   }
   LaunchError StartError(std::string details) const {
     return LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
@@ -58,6 +94,7 @@ class DownloadOutcome {
   const std::string url_;
   const fs::path target_;
   const std::string displayName_;
+  const std::shared_ptr<Downloadable::OutcomeSignal> signal_;
   std::atomic<bool> fulfilled_{false};
   boost::promise<boost::optional<LaunchError>> promise_;
 };
@@ -234,8 +271,24 @@ boost::optional<LaunchError> Downloadable::DeleteLocalFile(
 
 boost::future<boost::optional<LaunchError>> Downloadable::Download(
     std::function<void(LogEntry)> log) {
+  return StartDownload(std::move(log), nullptr);
+}
+
+boost::optional<LaunchError> Downloadable::DownloadAndWait(
+    std::function<void(LogEntry)> log) {
+  auto signal = std::make_shared<OutcomeSignal>();
+  boost::future<boost::optional<LaunchError>> future =
+      StartDownload(std::move(log), signal);
+  signal->Wait();
+  return future.get();  // ready: no wait
+}
+
+boost::future<boost::optional<LaunchError>> Downloadable::StartDownload(
+    std::function<void(LogEntry)> log,
+    std::shared_ptr<OutcomeSignal> signal) {
   state = DownloadableState::DOWNLOADING;
-  auto outcome = std::make_shared<DownloadOutcome>(url, target, displayName);
+  auto outcome = std::make_shared<DownloadOutcome>(url, target, displayName,
+                                                   std::move(signal));
   boost::future<boost::optional<LaunchError>> future = outcome->GetFuture();
 
   // What the file must match before it replaces the target: the size and

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <boost/filesystem/path.hpp>
@@ -105,6 +106,14 @@ class Downloadable {
   // be empty; it is called on the IO thread before the future is ready.
   boost::future<boost::optional<LaunchError>> Download(
       std::function<void(LogEntry)> log);
+  // Download and the wait for its outcome, as the start pipeline fetches
+  // its files one after another. Same outcome; the caller wakes once, when
+  // it is there, where a wait on the future itself takes several wake-ups
+  // (boost's future wakes its waiter while still holding its locks).
+  boost::optional<LaunchError> DownloadAndWait(
+      std::function<void(LogEntry)> log);
+  // What DownloadAndWait waits on; only Downloadable.cc knows it.
+  class OutcomeSignal;
 
   // Sets the state to CANCELLED; a download under way goes on.
   void Cancel();
@@ -131,6 +140,10 @@ class Downloadable {
   // whatever totals earlier answers reported into `expectedSize`.
   boost::optional<unsigned long long> givenSize_;
 
+  // Download; `signal`, when set, is raised once the future is ready.
+  boost::future<boost::optional<LaunchError>> StartDownload(
+      std::function<void(LogEntry)> log,
+      std::shared_ptr<OutcomeSignal> signal);
   // The usable expected hash, waited for; logs an unusable one at WARN.
   boost::optional<std::string> UsableHash(
       const std::function<void(LogEntry)>& log) const;

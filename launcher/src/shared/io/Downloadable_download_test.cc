@@ -373,6 +373,14 @@ TEST_F(DownloadTest, RequestsThatCannotStartOrConnectFail) {
   EXPECT_EQ("Request error -102: ERR_CONNECTION_REFUSED", *error->details);
   ExpectNamesTarget(*error, target, "");
   EXPECT_FALSE(fs::exists(target));
+
+  // The start pipeline's wait ends in both cases too.
+  error = empty.DownloadAndWait(Log());
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_START_DOWNLOAD, error->id);
+  error = refused.DownloadAndWait(Log());
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, error->id);
 }
 
 TEST(DownloadWithoutThreadsTest, AFailedPostIsAFailureToStart) {
@@ -387,6 +395,11 @@ TEST(DownloadWithoutThreadsTest, AFailedPostIsAFailureToStart) {
   ASSERT_TRUE(error);
   EXPECT_EQ(LaunchErrors::FAILED_TO_START_DOWNLOAD, error->id);
   EXPECT_EQ("http://127.0.0.1:1/f", *error->url);
+
+  // The wait of the start pipeline ends with the same error.
+  error = d.DownloadAndWait(std::function<void(LogEntry)>());
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_START_DOWNLOAD, error->id);
 }
 
 }  // namespace
