@@ -184,11 +184,11 @@ bool CurlService::Start(std::shared_ptr<CurlTransfer> transfer) {
     attached_ = true;
   }
   started_.push_back(std::move(transfer));
-  if (working_)
-    return true;  // DoWork adds it before it returns
-  // Out at once, while the caller goes on with its own preparations (the
-  // temporary file of a download). What this round brings for other
-  // transfers waits for DoWork, which the thread calls after this task.
+  // Out at once, also when an owner starts it from a hook (the next of a
+  // run of downloads), while the caller goes on with its own preparations
+  // (the temporary file of a download). What this round brings for other
+  // transfers waits for DoWork's next round: nothing is delivered inside
+  // this call.
   AddStarted();
   int running = 0;
   curl_multi_perform(multi_, &running);
@@ -299,7 +299,6 @@ void CurlService::DeliverSignals() {
 long CurlService::DoWork() {
   if (active_.empty() && started_.empty() && !requests_pending_)
     return -1;
-  working_ = true;
   long sleep_ms;
   // The hooks may start, cancel or resume transfers; those are dealt with
   // before the thread sleeps.
@@ -319,7 +318,6 @@ long CurlService::DoWork() {
     DeliverSignals();
     sleep_ms = CheckIdle();
   } while (!started_.empty() || requests_pending_);
-  working_ = false;
   return active_.empty() ? -1 : sleep_ms;
 }
 
@@ -357,25 +355,24 @@ void CurlService::Finish(CURL* easy, CurlOutcome outcome, bool deliver) {
   outcome.message = transfer->error;
   transfer->easy = nullptr;  // this thread cleans it up below
 
-  std::function<void(const CurlOutcome&)> on_done;
-  on_done.swap(transfer->on_done);
-  transfer->on_data = nullptr;
-  transfer->on_upload_progress = nullptr;
-  // The owner hears of the end first; the handle's clean-up is not on its
-  // way. A transfer it starts meanwhile is added after this one is removed,
-  // so it may take this one's connection.
-  if (deliver && on_done)
-    on_done(outcome);
-  on_done = nullptr;
-
   curl_socket_t socket = CURL_SOCKET_BAD;
   if (outcome.code == CURLE_OK &&
       curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
       socket != CURL_SOCKET_BAD) {
     kept_.insert(socket);
   }
-  // The connection stays in the multi handle's cache for later requests.
+  // The connection goes back to the multi handle's cache before the owner
+  // hears of the end, so that a request it starts at once can take it.
   curl_multi_remove_handle(multi_, easy);
+
+  std::function<void(const CurlOutcome&)> on_done;
+  on_done.swap(transfer->on_done);
+  transfer->on_data = nullptr;
+  transfer->on_upload_progress = nullptr;
+  // The owner hears of the end before the handle's clean-up.
+  if (deliver && on_done)
+    on_done(outcome);
+  on_done = nullptr;
   curl_easy_cleanup(easy);
 }
 

@@ -92,9 +92,10 @@ class CurlService : public TaskThread::Pump {
   // first transfer there, again after each restart of the browser threads.
   static CurlService* Get();
 
-  // IO thread: adds the transfer and sends its request as far as it goes
-  // without waiting; its hooks follow later, never inside this call. False
-  // (the transfer untouched) off the IO thread or while it ends.
+  // IO thread, also from a hook: adds the transfer and sends its request as
+  // far as it goes without waiting; its hooks follow later, never inside
+  // this call. False (the transfer untouched) off the IO thread or while it
+  // ends.
   bool Start(std::shared_ptr<CurlTransfer> transfer);
   // Any thread: stops a started transfer; its on_done still follows.
   void Cancel(const std::shared_ptr<CurlTransfer>& transfer);
@@ -146,7 +147,6 @@ class CurlService : public TaskThread::Pump {
   // IO thread only.
   bool attached_ = false;  // the IO thread's pump
   bool ending_ = false;    // inside OnThreadEnd
-  bool working_ = false;   // inside DoWork: new transfers wait for its loop
   std::vector<std::shared_ptr<CurlTransfer>> started_;
   std::map<CURL*, std::shared_ptr<CurlTransfer>> active_;
   std::vector<std::shared_ptr<CurlTransfer>> signalled_;
