@@ -136,7 +136,7 @@ CurlTransfer::CurlTransfer() : easy(curl_easy_init()) {
 }
 
 CurlTransfer::~CurlTransfer() {
-  // A started transfer's handle is cleaned up by the service thread.
+  // A started transfer's handle is cleaned up by the IO thread.
   if (easy)
     curl_easy_cleanup(easy);
   curl_slist_free_all(headers);

@@ -67,7 +67,7 @@ struct CurlTransfer {
   std::function<void(int64 current, int64 total)> on_upload_progress;
   std::function<void(const CurlOutcome&)> on_done;
 
-  // Shared between the service thread and the owner.
+  // Shared between the IO thread and the owner.
   std::mutex mutex;
   CurlResponseInfo response;    // guarded by mutex
   std::string pending;          // body bytes not yet taken; guarded by mutex
