@@ -116,7 +116,8 @@ class Downloadable {
   // its download and `onDone` with each file that downloaded; either may be
   // empty. Both run on the IO thread, but for the first onStart, which runs
   // on the caller's. An exception from either ends the run as an
-  // INTERNAL_ERROR.
+  // INTERNAL_ERROR. The files' expected hashes should be ready, as the
+  // client starter's are: one that is not is waited for on the IO thread.
   static boost::optional<LaunchError> DownloadInTurn(
       const std::vector<std::shared_ptr<Downloadable>>& files,
       std::function<void(LogEntry)> log,
