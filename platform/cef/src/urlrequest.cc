@@ -162,6 +162,7 @@ class URLRequestImpl : public CefURLRequest {
   bool finished_ = false;  // OnRequestComplete has come or is posted
   int64 received_ = 0;
   int response_lines_ = -1;  // CurlResponseInfo::lines of response_
+  std::string delivery_;     // the bytes being delivered
 
   std::mutex mutex_;  // for the getters, which may be called anywhere
   Status status_ = UR_IO_PENDING;
@@ -324,7 +325,9 @@ void URLRequestImpl::UpdateResponse(const CurlResponseInfo& info) {
 void URLRequestImpl::DeliverData() {
   if (!transfer_)
     return;
-  std::string data;
+  // The two buffers trade places at every delivery, each keeping its
+  // capacity, so that a large body is not copied again as it grows.
+  std::string& data = delivery_;
   CurlResponseInfo info;
   transfer_->TakePending(&data, &info);
   if (finished_ || data.empty())
@@ -347,6 +350,7 @@ void URLRequestImpl::DeliverUploadProgress(int64 current, int64 total) {
 
 void URLRequestImpl::OnTransferDone(const CurlOutcome& outcome) {
   DeliverData();  // whatever arrived after the last delivery
+  std::string().swap(delivery_);
   std::shared_ptr<CurlTransfer> transfer = std::move(transfer_);
   if (finished_)
     return;  // canceled; that completion is on its way
