@@ -113,8 +113,12 @@ int OnProgress(void* user,
   if (total > 0 && now != transfer->upload_reported &&
       transfer->on_upload_progress) {
     transfer->upload_reported = now;
+    transfer->upload_total = total;
     transfer->last_activity = std::chrono::steady_clock::now();
-    transfer->on_upload_progress(now, total);
+    if (!transfer->upload_signalled) {
+      transfer->upload_signalled = true;
+      CurlService::Get()->SignalData(transfer);
+    }
   }
   return 0;
 }
@@ -290,10 +294,21 @@ void CurlService::DeliverSignals() {
   std::vector<std::shared_ptr<CurlTransfer>> signalled;
   signalled.swap(signalled_);
   for (auto& transfer : signalled) {
+    DeliverUploadProgress(transfer.get());
     // Cleared by Finish: the transfer has ended and on_done delivered.
     if (transfer->on_data)
       transfer->on_data();
   }
+}
+
+// static
+void CurlService::DeliverUploadProgress(CurlTransfer* transfer) {
+  if (!transfer->upload_signalled)
+    return;
+  transfer->upload_signalled = false;
+  if (transfer->on_upload_progress)
+    transfer->on_upload_progress(transfer->upload_reported,
+                                 transfer->upload_total);
 }
 
 long CurlService::DoWork() {
@@ -365,6 +380,9 @@ void CurlService::Finish(CURL* easy, CurlOutcome outcome, bool deliver) {
   // hears of the end, so that a request it starts at once can take it.
   curl_multi_remove_handle(multi_, easy);
 
+  // What the upload did comes before the end.
+  if (deliver)
+    DeliverUploadProgress(transfer.get());
   std::function<void(const CurlOutcome&)> on_done;
   on_done.swap(transfer->on_done);
   transfer->on_data = nullptr;

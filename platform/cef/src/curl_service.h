@@ -58,11 +58,11 @@ struct CurlTransfer {
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
   std::string body;
-  // Called on the IO thread: new body bytes are pending (at most once until
-  // the owner takes them), upload progress changed (from inside curl: this
-  // one must only post), and the end (the last call for this transfer; also
-  // after a cancel). A transfer that ends with its thread gets none of them:
-  // its hooks are dropped.
+  // Called on the IO thread, in the order things happened and never inside
+  // curl: new body bytes are pending (at most once until the owner takes
+  // them), upload progress changed, and the end (the last call for this
+  // transfer; also after a cancel). A transfer that ends with its thread
+  // gets none of them: its hooks are dropped.
   std::function<void()> on_data;
   std::function<void(int64 current, int64 total)> on_upload_progress;
   std::function<void(const CurlOutcome&)> on_done;
@@ -75,7 +75,10 @@ struct CurlTransfer {
   bool paused = false;          // the service paused the transfer
   bool resume = false;          // the owner wants it resumed
   bool cancel = false;          // the owner wants it stopped
-  int64 upload_reported = -1;   // IO thread only
+  // Upload progress not yet handed to on_upload_progress; IO thread only.
+  int64 upload_reported = -1;
+  int64 upload_total = 0;
+  bool upload_signalled = false;
   char error[CURL_ERROR_SIZE] = {};  // curl's error text; IO thread
   // When bytes last arrived (or were sent); IO thread only.
   std::chrono::steady_clock::time_point last_activity;
@@ -101,10 +104,10 @@ class CurlService : public TaskThread::Pump {
   void Cancel(const std::shared_ptr<CurlTransfer>& transfer);
   // Any thread: has the IO thread look at resumes and cancels.
   void Notify();
-  // IO thread, from the body callback: calls the transfer's on_data once
-  // curl has done what it can with the bytes at hand. A transfer that ends
-  // in the same round gets no separate call (its on_done takes the bytes),
-  // which delivers a small download in one go.
+  // IO thread, from the body and progress callbacks: calls the transfer's
+  // hooks once curl has done what it can with the bytes at hand. A transfer
+  // that ends in the same round gets no separate call (its on_done takes the
+  // bytes), which delivers a small download in one go.
   void SignalData(CurlTransfer* transfer);
   // curl's close hook for every connection, on the IO thread.
   static int CloseSocket(void* service, curl_socket_t socket);
@@ -129,8 +132,10 @@ class CurlService : public TaskThread::Pump {
   // Ends the transfer. Its on_done is called unless `deliver` is false,
   // when its hooks are only dropped.
   void Finish(CURL* easy, CurlOutcome outcome, bool deliver = true);
-  // Calls on_data for the signalled transfers that are still running.
+  // Calls the hooks of the signalled transfers that are still running.
   void DeliverSignals();
+  // Hands pending upload progress to on_upload_progress.
+  static void DeliverUploadProgress(CurlTransfer* transfer);
   // A kept connection must be silent until it is asked again: bytes on it
   // now are the excess of a response longer than its Content-Length, which
   // the next request would read as its answer. Such a connection is shut

@@ -256,6 +256,10 @@ bool URLRequestImpl::Start() {
       raw->PostToOwner(raw, &URLRequestImpl::DeliverData);
   };
   transfer->on_upload_progress = [raw](int64 current, int64 total) {
+    if (CefCurrentlyOn(raw->thread_)) {
+      raw->DeliverUploadProgress(current, total);
+      return;
+    }
     CefRefPtr<URLRequestImpl> self(raw);
     cef_internal::PostOnceTask(raw->thread_, [self, current, total] {
       self->DeliverUploadProgress(current, total);
