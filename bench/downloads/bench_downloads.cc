@@ -61,24 +61,27 @@ void WriteRandomFile(const fs::path& path, size_t size, std::mt19937& rng) {
   std::ofstream(path.string(), std::ios::binary) << bytes;
 }
 
-// Ours: one Downloadable after the other, each awaited before the next.
+// Ours: one Downloadable after the other, each awaited before the next, as
+// the start pipeline fetches its files.
 double FetchOurs(const tessaline_test::ContentServer& server,
                  const std::vector<Item>& items,
                  const fs::path& out) {
   auto start = std::chrono::steady_clock::now();
+  std::vector<std::shared_ptr<Downloadable>> files;
   for (const Item& item : items) {
-    Downloadable d(
+    files.push_back(std::make_shared<Downloadable>(
         server.Url(item.path), out / item.path, item.path, item.size,
         boost::make_ready_future(boost::optional<std::string>(item.hash))
             .share(),
-        true);
-    boost::optional<LaunchError> error =
-        d.Download(std::function<void(LogEntry)>()).get();
-    if (error) {
-      fprintf(stderr, "download of %s failed: %s %s\n", item.path.c_str(),
-              error->id.c_str(), error->details.value_or("").c_str());
-      exit(1);
-    }
+        true));
+  }
+  boost::optional<LaunchError> error = Downloadable::DownloadInTurn(
+      files, std::function<void(LogEntry)>(), nullptr, nullptr);
+  if (error) {
+    fprintf(stderr, "download of %s failed: %s %s\n",
+            error->url.value_or("").c_str(), error->id.c_str(),
+            error->details.value_or("").c_str());
+    exit(1);
   }
   return Seconds(std::chrono::steady_clock::now() - start);
 }

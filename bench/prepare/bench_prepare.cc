@@ -9,11 +9,15 @@
 //   through the preparation to the "ready" report; the peer, in the same run,
 //   hashes the same files with sha1sum through xargs -P$(nproc) and stats
 //   every asset object, which is the work the preparation has to do. The
-//   page cache is warmed by one run of each first; the best of N counts.
+//   page cache is warmed by one run of each first; the best of N (3 by
+//   default) counts.
 // road: an empty work directory against the loopback content server. Our
 //   time runs from the add request through the preparation and the start's
 //   downloads to the point where the game process would be started; the
 //   peer is one curl invocation fetching the same files one after another.
+//   N rounds (9 by default) of one run each, who goes first changing every
+//   round; the ratio is the median of the rounds' ratios, the times the
+//   medians of each side's.
 //
 // The launcher's log (and the peers' error output) goes to DIR/launcher.log.
 //
@@ -100,18 +104,11 @@ class Baseline {
   std::string command_;
 };
 
-// Alternates `runs` runs of the peer and of ours, notes every time and
-// prints the summary line of the best of each.
-void Compare(const char* name,
-             const char* peer,
-             int runs,
-             const std::function<double()>& ourRun,
-             const std::function<double()>& peerRun) {
-  std::vector<double> ours, theirs;
-  for (int i = 0; i < runs; ++i) {
-    theirs.push_back(peerRun());
-    ours.push_back(ourRun());
-  }
+// Notes every time of both sides.
+void NoteRuns(const char* name,
+              const char* peer,
+              const std::vector<double>& ours,
+              const std::vector<double>& theirs) {
   std::ostringstream text;
   text.setf(std::ios::fixed);
   text.precision(3);
@@ -122,19 +119,71 @@ void Compare(const char* name,
   for (double t : theirs)
     text << " " << t;
   Note(text.str());
+}
 
+void Report(const char* name,
+            const char* peer,
+            double ratio,
+            double ours,
+            double theirs) {
+  printf("bench %s: time ratio %.2f vs %s (ours %.3f s, %s %.3f s)\n", name,
+         ratio, peer, ours, peer, theirs);
+  fflush(stdout);
+}
+
+double Median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  const size_t n = times.size();
+  return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
+
+// Alternates `runs` runs of the peer and of ours, notes every time and
+// prints the summary line of the best of each.
+void CompareBest(const char* name,
+                 const char* peer,
+                 int runs,
+                 const std::function<double()>& ourRun,
+                 const std::function<double()>& peerRun) {
+  std::vector<double> ours, theirs;
+  for (int i = 0; i < runs; ++i) {
+    theirs.push_back(peerRun());
+    ours.push_back(ourRun());
+  }
+  NoteRuns(name, peer, ours, theirs);
   const double best = *std::min_element(ours.begin(), ours.end());
   const double peerBest = *std::min_element(theirs.begin(), theirs.end());
-  printf("bench %s: time ratio %.2f vs %s (ours %.3f s, %s %.3f s)\n", name,
-         best / peerBest, peer, best, peer, peerBest);
-  fflush(stdout);
+  Report(name, peer, best / peerBest, best, peerBest);
+}
+
+// `rounds` rounds of one run of each side, who goes first changing every
+// round, so that a drift in the machine's speed falls on both alike. The
+// ratio is the median of the rounds' ratios (each round's two runs lie
+// close in time), the times the medians of each side's.
+void CompareMedians(const char* name,
+                    const char* peer,
+                    int rounds,
+                    const std::function<double()>& ourRun,
+                    const std::function<double()>& peerRun) {
+  std::vector<double> ours, theirs, ratios;
+  for (int i = 0; i < rounds; ++i) {
+    if (i % 2 == 0) {
+      ours.push_back(ourRun());
+      theirs.push_back(peerRun());
+    } else {
+      theirs.push_back(peerRun());
+      ours.push_back(ourRun());
+    }
+    ratios.push_back(ours.back() / theirs.back());
+  }
+  NoteRuns(name, peer, ours, theirs);
+  Report(name, peer, Median(ratios), Median(ours), Median(theirs));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   fs::path dataDir = TESSALINE_BENCH_PREPARE_DATA;
-  int runs = 3;
+  int runs = 0;  // 0: each comparison's own default
   bool prepare = true;
   bool road = true;
   for (int i = 1; i < argc; ++i) {
@@ -172,15 +221,15 @@ int main(int argc, char** argv) {
     // Warm the page cache with one run of each.
     baseline.Run();
     starter.Prepare();
-    Compare(
-        "prepare", "sha1sum-xargs", runs, [&] { return starter.Prepare(); },
-        [&] { return baseline.Run(); });
+    CompareBest(
+        "prepare", "sha1sum-xargs", runs > 0 ? runs : 3,
+        [&] { return starter.Prepare(); }, [&] { return baseline.Run(); });
   }
   if (road) {
     // The first fetch reads the served files into the page cache.
     starter.CurlRoad();
-    Compare(
-        "road", "curl", runs, [&] { return starter.Road(); },
+    CompareMedians(
+        "road", "curl", runs > 0 ? runs : 9, [&] { return starter.Road(); },
         [&] { return starter.CurlRoad(); });
   }
   return 0;

@@ -1,6 +1,7 @@
 #include "starter_runs.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -173,6 +174,8 @@ double StarterRuns::Road() {
   fs::create_directories(workDir);
   FileDownloadClient::SetTemporaryRoot(workDir);
   const Instance instance = NewInstance();
+  // The last run's files are written back now, not while this one runs.
+  sync();
 
   const auto start = std::chrono::steady_clock::now();
   std::shared_ptr<ClientStarter> starter = BuildStarter(instance, workDir);
@@ -222,6 +225,7 @@ double StarterRuns::CurlRoad() {
   const std::string command =
       "curl --silent --show-error --fail --create-dirs --config " +
       ShellQuoted(config);
+  sync();
   const auto start = std::chrono::steady_clock::now();
   const int status = system(command.c_str());
   const double seconds = Seconds(std::chrono::steady_clock::now() - start);

@@ -34,11 +34,11 @@ UIThreadState& UI() {
   return *state;
 }
 TaskThread& IOThread() {
-  static TaskThread* thread = new TaskThread();
+  static TaskThread* thread = new TaskThread("cef-io");
   return *thread;
 }
 TaskThread& FileThread() {
-  static TaskThread* thread = new TaskThread();
+  static TaskThread* thread = new TaskThread("cef-file");
   return *thread;
 }
 

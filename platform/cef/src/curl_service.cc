@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "include/base/cef_logging.h"
+#include "include/cef_task.h"
 
 namespace cef_internal {
 
@@ -112,8 +113,12 @@ int OnProgress(void* user,
   if (total > 0 && now != transfer->upload_reported &&
       transfer->on_upload_progress) {
     transfer->upload_reported = now;
+    transfer->upload_total = total;
     transfer->last_activity = std::chrono::steady_clock::now();
-    transfer->on_upload_progress(now, total);
+    if (!transfer->upload_signalled) {
+      transfer->upload_signalled = true;
+      CurlService::Get()->SignalData(transfer);
+    }
   }
   return 0;
 }
@@ -135,7 +140,7 @@ CurlTransfer::CurlTransfer() : easy(curl_easy_init()) {
 }
 
 CurlTransfer::~CurlTransfer() {
-  // A started transfer's handle is cleaned up by the service thread.
+  // A started transfer's handle is cleaned up by the IO thread.
   if (easy)
     curl_easy_cleanup(easy);
   curl_slist_free_all(headers);
@@ -157,55 +162,41 @@ void CurlTransfer::TakePending(std::string* data,
     }
   }
   if (wake)
-    CurlService::Get()->Wake();
+    CurlService::Get()->Notify();
 }
 
 // static
 CurlService* CurlService::Get() {
-  // Stopped and joined when the process exits.
-  static CurlService service;
-  return &service;
+  // Never destroyed: the IO thread may drive it while the process exits.
+  static CurlService* service = new CurlService();
+  return service;
 }
 
 CurlService::CurlService() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   multi_ = curl_multi_init();
-  thread_ = std::thread(&CurlService::Run, this);
 }
 
-CurlService::~CurlService() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  Wake();
-  thread_.join();
-  curl_multi_cleanup(multi_);
-  curl_global_cleanup();
-}
+CurlService::~CurlService() = default;
 
-void CurlService::Start(std::shared_ptr<CurlTransfer> transfer) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!stop_) {
-      incoming_.push_back(std::move(transfer));
-      transfer = nullptr;
-    }
+bool CurlService::Start(std::shared_ptr<CurlTransfer> transfer) {
+  TaskThread* thread = TaskThread::Current();
+  if (!thread || !CefCurrentlyOn(TID_IO) || ending_)
+    return false;
+  if (!attached_) {
+    thread->SetPump(this);
+    attached_ = true;
   }
-  if (!transfer) {
-    Wake();
-    return;
-  }
-  // The service thread has ended (the process exits): the transfer ends
-  // here, as a cancelled one would.
-  std::function<void(const CurlOutcome&)> on_done;
-  on_done.swap(transfer->on_done);
-  transfer->on_data = nullptr;
-  transfer->on_upload_progress = nullptr;
-  CurlOutcome outcome;
-  outcome.code = CURLE_ABORTED_BY_CALLBACK;
-  if (on_done)
-    on_done(outcome);
+  started_.push_back(std::move(transfer));
+  // Out at once, also when an owner starts it from a hook (the next of a
+  // run of downloads), while the caller goes on with its own preparations
+  // (the temporary file of a download). What this round brings for other
+  // transfers waits for DoWork's next round: nothing is delivered inside
+  // this call.
+  AddStarted();
+  int running = 0;
+  curl_multi_perform(multi_, &running);
+  return true;
 }
 
 void CurlService::Cancel(const std::shared_ptr<CurlTransfer>& transfer) {
@@ -213,11 +204,24 @@ void CurlService::Cancel(const std::shared_ptr<CurlTransfer>& transfer) {
     std::lock_guard<std::mutex> lock(transfer->mutex);
     transfer->cancel = true;
   }
-  Wake();
+  Notify();
+}
+
+void CurlService::Notify() {
+  requests_pending_ = true;
+  // On the IO thread DoWork looks at it before the thread sleeps.
+  if (!CefCurrentlyOn(TID_IO))
+    Wake();
 }
 
 void CurlService::Wake() {
   curl_multi_wakeup(multi_);
+}
+
+void CurlService::Sleep(long timeout_ms) {
+  // Returns on activity, on Wake(), when curl's own timers are due, or when
+  // the next idle check is.
+  curl_multi_poll(multi_, nullptr, 0, static_cast<int>(timeout_ms), nullptr);
 }
 
 void CurlService::SignalData(CurlTransfer* transfer) {
@@ -228,87 +232,94 @@ void CurlService::SignalData(CurlTransfer* transfer) {
 
 // static
 int CurlService::CloseSocket(void* service, curl_socket_t socket) {
-  // Called by curl on the service thread.
+  // Called by curl on the IO thread.
   static_cast<CurlService*>(service)->kept_.erase(socket);
   return close(socket);
 }
 
-void CurlService::CheckKeptConnection(curl_socket_t socket) {
-  char byte;
-  ssize_t n = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  if (n > 0) {
-    LOG(WARNING) << "URL request: bytes past the end of a response; the "
-                    "connection is not used again";
-    shutdown(socket, SHUT_RDWR);  // curl still owns and closes it
-    kept_.erase(socket);
-  } else if (n == 0) {
-    kept_.erase(socket);  // closed by the server: curl finds out itself
-  } else {
-    kept_.insert(socket);  // silent so far
+void CurlService::CheckKeptConnections() {
+  for (curl_socket_t socket : kept_) {
+    char byte;
+    if (recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
+      LOG(WARNING) << "URL request: bytes past the end of a response; the "
+                      "connection is not used again";
+      shutdown(socket, SHUT_RDWR);  // curl still owns and closes it
+    }
+    // Closed by the server (0): curl finds out itself.
+  }
+  // What follows may take any of them into use.
+  kept_.clear();
+}
+
+void CurlService::AddStarted() {
+  if (started_.empty())
+    return;
+  std::vector<std::shared_ptr<CurlTransfer>> added;
+  added.swap(started_);
+  CheckKeptConnections();
+  for (auto& transfer : added) {
+    transfer->last_activity = std::chrono::steady_clock::now();
+    active_[transfer->easy] = transfer;
+    curl_multi_add_handle(multi_, transfer->easy);
   }
 }
 
-void CurlService::CheckKeptConnections() {
-  std::set<curl_socket_t> kept;
-  kept.swap(kept_);
-  for (curl_socket_t socket : kept)
-    CheckKeptConnection(socket);
-  // What follows may take any of them into use.
-  kept_.clear();
+void CurlService::ApplyRequests() {
+  if (!requests_pending_.exchange(false))
+    return;
+  // curl_easy_pause may call the body callback, which takes the transfer's
+  // lock, so it runs after the locks are released.
+  std::vector<CURL*> canceled, resumed;
+  for (auto& [easy, transfer] : active_) {
+    std::lock_guard<std::mutex> lock(transfer->mutex);
+    if (transfer->cancel) {
+      canceled.push_back(easy);
+    } else if (transfer->resume) {
+      transfer->resume = false;
+      resumed.push_back(easy);
+    }
+  }
+  for (CURL* easy : resumed) {
+    active_[easy]->last_activity = std::chrono::steady_clock::now();
+    curl_easy_pause(easy, CURLPAUSE_CONT);
+  }
+  for (CURL* easy : canceled) {
+    CurlOutcome outcome;
+    outcome.code = CURLE_ABORTED_BY_CALLBACK;
+    Finish(easy, outcome);
+  }
 }
 
 void CurlService::DeliverSignals() {
   std::vector<std::shared_ptr<CurlTransfer>> signalled;
   signalled.swap(signalled_);
   for (auto& transfer : signalled) {
+    DeliverUploadProgress(transfer.get());
     // Cleared by Finish: the transfer has ended and on_done delivered.
     if (transfer->on_data)
       transfer->on_data();
   }
 }
 
-void CurlService::Run() {
-  while (true) {
-    std::vector<std::shared_ptr<CurlTransfer>> added;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stop_)
-        break;
-      added.swap(incoming_);
-    }
-    if (!added.empty() && active_.empty())
-      CheckKeptConnections();
-    else if (!added.empty())
-      kept_.clear();
-    for (auto& transfer : added) {
-      transfer->last_activity = std::chrono::steady_clock::now();
-      active_[transfer->easy] = transfer;
-      curl_multi_add_handle(multi_, transfer->easy);
-    }
+// static
+void CurlService::DeliverUploadProgress(CurlTransfer* transfer) {
+  if (!transfer->upload_signalled)
+    return;
+  transfer->upload_signalled = false;
+  if (transfer->on_upload_progress)
+    transfer->on_upload_progress(transfer->upload_reported,
+                                 transfer->upload_total);
+}
 
-    // Cancels and resumes asked for by the owners. curl_easy_pause may call
-    // the body callback, which takes the transfer's lock, so it runs after
-    // the locks are released.
-    std::vector<CURL*> canceled, resumed;
-    for (auto& [easy, transfer] : active_) {
-      std::lock_guard<std::mutex> lock(transfer->mutex);
-      if (transfer->cancel) {
-        canceled.push_back(easy);
-      } else if (transfer->resume) {
-        transfer->resume = false;
-        resumed.push_back(easy);
-      }
-    }
-    for (CURL* easy : resumed) {
-      active_[easy]->last_activity = std::chrono::steady_clock::now();
-      curl_easy_pause(easy, CURLPAUSE_CONT);
-    }
-    for (CURL* easy : canceled) {
-      CurlOutcome outcome;
-      outcome.code = CURLE_ABORTED_BY_CALLBACK;
-      Finish(easy, outcome);
-    }
-
+long CurlService::DoWork() {
+  if (active_.empty() && started_.empty() && !requests_pending_)
+    return -1;
+  long sleep_ms;
+  // The hooks may start, cancel or resume transfers; those are dealt with
+  // before the thread sleeps.
+  do {
+    AddStarted();
+    ApplyRequests();
     int running = 0;
     curl_multi_perform(multi_, &running);
     int left = 0;
@@ -320,32 +331,34 @@ void CurlService::Run() {
       Finish(message->easy_handle, outcome);
     }
     DeliverSignals();
-    long sleep_ms = CheckIdle();
-    // Returns on activity, on Wake(), when curl's own timers are due, or
-    // when the next idle check is.
-    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(sleep_ms), nullptr);
-  }
+    sleep_ms = CheckIdle();
+  } while (!started_.empty() || requests_pending_);
+  return active_.empty() ? -1 : sleep_ms;
+}
 
-  // Process exit: end what is still running, and what was handed over
-  // since the last round, so that every owner hears of its end and no
-  // transfer keeps the hooks that hold its owner.
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& transfer : incoming_) {
-      active_[transfer->easy] = transfer;
-      curl_multi_add_handle(multi_, transfer->easy);
-    }
-    incoming_.clear();
+void CurlService::OnThreadEnd() {
+  // The browser threads stop: what is still running, and what was started
+  // during the last tasks, ends here. Its owners hear nothing more (their
+  // thread is gone), and no transfer keeps the hooks that hold its owner.
+  ending_ = true;
+  attached_ = false;
+  for (auto& transfer : started_) {
+    active_[transfer->easy] = transfer;
+    curl_multi_add_handle(multi_, transfer->easy);
   }
+  started_.clear();
   signalled_.clear();
   while (!active_.empty()) {
     CurlOutcome outcome;
     outcome.code = CURLE_ABORTED_BY_CALLBACK;
-    Finish(active_.begin()->first, outcome);
+    Finish(active_.begin()->first, outcome, false);
   }
+  // Kept connections stay in the cache, and in kept_, for the next start.
+  requests_pending_ = false;
+  ending_ = false;
 }
 
-void CurlService::Finish(CURL* easy, CurlOutcome outcome) {
+void CurlService::Finish(CURL* easy, CurlOutcome outcome, bool deliver) {
   auto it = active_.find(easy);
   if (it == active_.end())
     return;
@@ -357,23 +370,27 @@ void CurlService::Finish(CURL* easy, CurlOutcome outcome) {
   outcome.message = transfer->error;
   transfer->easy = nullptr;  // this thread cleans it up below
 
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (outcome.code == CURLE_OK &&
+      curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+      socket != CURL_SOCKET_BAD) {
+    kept_.insert(socket);
+  }
+  // The connection goes back to the multi handle's cache before the owner
+  // hears of the end, so that a request it starts at once can take it.
+  curl_multi_remove_handle(multi_, easy);
+
+  // What the upload did comes before the end.
+  if (deliver)
+    DeliverUploadProgress(transfer.get());
   std::function<void(const CurlOutcome&)> on_done;
   on_done.swap(transfer->on_done);
   transfer->on_data = nullptr;
   transfer->on_upload_progress = nullptr;
-  // The owner hears of the end first; the handle's clean-up is not on its
-  // way. Nothing below can race with it: new transfers start only on this
-  // thread, at the next round.
-  on_done(outcome);
-
-  curl_socket_t socket = CURL_SOCKET_BAD;
-  if (outcome.code == CURLE_OK && active_.empty() &&
-      curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
-      socket != CURL_SOCKET_BAD) {
-    CheckKeptConnection(socket);
-  }
-  // The connection stays in the multi handle's cache for later requests.
-  curl_multi_remove_handle(multi_, easy);
+  // The owner hears of the end before the handle's clean-up.
+  if (deliver && on_done)
+    on_done(outcome);
+  on_done = nullptr;
   curl_easy_cleanup(easy);
 }
 

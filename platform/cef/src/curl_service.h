@@ -1,5 +1,7 @@
-// The thread that runs every URL request's transfer: one curl multi handle
-// (and so one connection cache) driven on a thread of its own.
+// Every URL request's transfer runs in one curl multi handle (and so one
+// connection cache) that CEF's IO thread drives between its tasks: a request
+// started on IO goes out from there at once, and its answer is handled there
+// when it arrives, with no thread of its own in between.
 
 #ifndef CEF_SRC_CURL_SERVICE_H_
 #define CEF_SRC_CURL_SERVICE_H_
@@ -14,11 +16,11 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "include/internal/cef_types.h"
+#include "src/task_thread.h"
 
 namespace cef_internal {
 
@@ -45,8 +47,9 @@ struct CurlOutcome {
 
 // One transfer. The owner fills the set-up fields, hands it to
 // CurlService::Start and from then on touches only the fields under `mutex`.
-// The service's thread runs the easy handle and calls the hooks, which must
-// not block; they post work to the owner's thread.
+// The IO thread runs the easy handle and calls the hooks between curl's
+// calls, never inside them; a hook hands its news to the owner's thread, or
+// delivers it at once when that is the IO thread.
 struct CurlTransfer {
   CurlTransfer();
   ~CurlTransfer();
@@ -55,14 +58,16 @@ struct CurlTransfer {
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
   std::string body;
-  // Called on the service thread: new body bytes are pending (at most once
-  // until the owner takes them), upload progress changed, and the end (the
-  // last call for this transfer; also after a cancel).
+  // Called on the IO thread, in the order things happened and never inside
+  // curl: new body bytes are pending (at most once until the owner takes
+  // them), upload progress changed, and the end (the last call for this
+  // transfer; also after a cancel). A transfer that ends with its thread
+  // gets none of them: its hooks are dropped.
   std::function<void()> on_data;
   std::function<void(int64 current, int64 total)> on_upload_progress;
   std::function<void(const CurlOutcome&)> on_done;
 
-  // Shared between the service thread and the owner.
+  // Shared between the IO thread and the owner.
   std::mutex mutex;
   CurlResponseInfo response;    // guarded by mutex
   std::string pending;          // body bytes not yet taken; guarded by mutex
@@ -70,9 +75,12 @@ struct CurlTransfer {
   bool paused = false;          // the service paused the transfer
   bool resume = false;          // the owner wants it resumed
   bool cancel = false;          // the owner wants it stopped
-  int64 upload_reported = -1;   // service thread only
-  char error[CURL_ERROR_SIZE] = {};  // curl's error text; service thread
-  // When bytes last arrived (or were sent); service thread only.
+  // Upload progress not yet handed to on_upload_progress; IO thread only.
+  int64 upload_reported = -1;
+  int64 upload_total = 0;
+  bool upload_signalled = false;
+  char error[CURL_ERROR_SIZE] = {};  // curl's error text; IO thread
+  // When bytes last arrived (or were sent); IO thread only.
   std::chrono::steady_clock::time_point last_activity;
   long idle_ms = 60000;  // set up by the owner
 
@@ -81,57 +89,75 @@ struct CurlTransfer {
   void TakePending(std::string* data, CurlResponseInfo* response);
 };
 
-class CurlService {
+class CurlService : public TaskThread::Pump {
  public:
-  // The process's service; the thread starts with the first call.
+  // The process's service; it attaches itself to the IO thread with the
+  // first transfer there, again after each restart of the browser threads.
   static CurlService* Get();
 
-  // Adds the transfer to the multi handle.
-  void Start(std::shared_ptr<CurlTransfer> transfer);
-  // Stops a started transfer; its on_done still follows.
+  // IO thread, also from a hook: adds the transfer and sends its request as
+  // far as it goes without waiting; its hooks follow later, never inside
+  // this call. False (the transfer untouched) off the IO thread or while it
+  // ends.
+  bool Start(std::shared_ptr<CurlTransfer> transfer);
+  // Any thread: stops a started transfer; its on_done still follows.
   void Cancel(const std::shared_ptr<CurlTransfer>& transfer);
-  // Wakes the thread to look at resumes and cancels.
-  void Wake();
-  // Service thread, from the body callback: calls the transfer's on_data
-  // once curl has done what it can with the bytes at hand. A transfer that
-  // ends in the same round gets no separate call (its on_done takes the
-  // bytes), which saves a small download one hop to its owner's thread.
+  // Any thread: has the IO thread look at resumes and cancels.
+  void Notify();
+  // IO thread, from the body and progress callbacks: calls the transfer's
+  // hooks once curl has done what it can with the bytes at hand. A transfer
+  // that ends in the same round gets no separate call (its on_done takes the
+  // bytes), which delivers a small download in one go.
   void SignalData(CurlTransfer* transfer);
-  // curl's close hook for every connection, on the service thread.
+  // curl's close hook for every connection, on the IO thread.
   static int CloseSocket(void* service, curl_socket_t socket);
+
+  // TaskThread::Pump methods, for the IO thread:
+  long DoWork() override;
+  void Sleep(long timeout_ms) override;
+  void Wake() override;
+  void OnThreadEnd() override;
 
   CurlService(const CurlService&) = delete;
   CurlService& operator=(const CurlService&) = delete;
-  ~CurlService();
 
  private:
   CurlService();
-  void Run();
-  void Finish(CURL* easy, CurlOutcome outcome);
-  // Calls on_data for the signalled transfers that are still running.
+  ~CurlService() override;
+
+  // Adds the transfers started since the last round to the multi handle.
+  void AddStarted();
+  // Applies the cancels and resumes asked for since the last round.
+  void ApplyRequests();
+  // Ends the transfer. Its on_done is called unless `deliver` is false,
+  // when its hooks are only dropped.
+  void Finish(CURL* easy, CurlOutcome outcome, bool deliver = true);
+  // Calls the hooks of the signalled transfers that are still running.
   void DeliverSignals();
+  // Hands pending upload progress to on_upload_progress.
+  static void DeliverUploadProgress(CurlTransfer* transfer);
   // A kept connection must be silent until it is asked again: bytes on it
   // now are the excess of a response longer than its Content-Length, which
   // the next request would read as its answer. Such a connection is shut
-  // down, so that curl drops it and the next request connects anew. Only
-  // while no transfer runs, since one may have taken the connection.
-  void CheckKeptConnection(curl_socket_t socket);
+  // down, so that curl drops it and the next request connects anew. Checked
+  // once for each batch of new transfers, right before they may take one.
   void CheckKeptConnections();
   // Ends transfers that have been idle too long; returns how long the
   // thread may sleep before the next check is due.
   long CheckIdle();
 
   CURLM* multi_ = nullptr;
-  std::mutex mutex_;
-  bool stop_ = false;                                    // guarded by mutex_
-  std::vector<std::shared_ptr<CurlTransfer>> incoming_;  // guarded by mutex_
-  // Service thread only.
+  // Asked for by Cancel and by owners that took paused bytes.
+  std::atomic<bool> requests_pending_{false};
+  // IO thread only.
+  bool attached_ = false;  // the IO thread's pump
+  bool ending_ = false;    // inside OnThreadEnd
+  std::vector<std::shared_ptr<CurlTransfer>> started_;
   std::map<CURL*, std::shared_ptr<CurlTransfer>> active_;
   std::vector<std::shared_ptr<CurlTransfer>> signalled_;
-  // Sockets of connections kept after a transfer, still open (curl closes
-  // them through CloseSocket); checked again before the next transfer.
+  // Sockets of connections that a successful transfer left in the cache,
+  // still open (curl closes them through CloseSocket).
   std::set<curl_socket_t> kept_;
-  std::thread thread_;
 };
 
 // The error code of a failed transfer.

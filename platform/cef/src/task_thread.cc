@@ -1,5 +1,7 @@
 #include "src/task_thread.h"
 
+#include <pthread.h>
+
 #include <utility>
 
 namespace cef_internal {
@@ -7,11 +9,11 @@ namespace cef_internal {
 namespace {
 
 // The browser thread the calling thread is, if any.
-thread_local const void* g_current_task_thread = nullptr;
+thread_local TaskThread* g_current_task_thread = nullptr;
 
 }  // namespace
 
-TaskThread::TaskThread() = default;
+TaskThread::TaskThread(const char* name) : name_(name) {}
 
 TaskThread::~TaskThread() {
   CloseQueue();
@@ -33,24 +35,46 @@ void TaskThread::CloseQueue() {
 }
 
 void TaskThread::Join() {
+  Sleeping sleeper;
+  Pump* pump;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     accepting_ = false;
     stopping_ = true;
+    sleeper = TakeSleeper();
+    pump = pump_;
   }
-  wake_.notify_all();
+  if (sleeper == Sleeping::kInPump)
+    pump->Wake();
+  else
+    wake_.notify_all();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
     thread_.join();
 }
 
+TaskThread::Sleeping TaskThread::TakeSleeper() {
+  Sleeping sleeper = sleeping_;
+  if (sleeper == Sleeping::kOnQueue || sleeper == Sleeping::kInPump)
+    sleeping_ = Sleeping::kWoken;
+  return sleeper;
+}
+
 bool TaskThread::Post(CefRefPtr<CefTask> task) {
+  Sleeping sleeper;
+  Pump* pump;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!accepting_)
       return false;
     queue_.push_back(std::move(task));
+    sleeper = TakeSleeper();
+    pump = pump_;
   }
-  wake_.notify_one();
+  // A thread that is awake finds the task before it sleeps again.
+  if (sleeper == Sleeping::kOnQueue)
+    wake_.notify_one();
+  else if (sleeper == Sleeping::kInPump)
+    pump->Wake();
   return true;
 }
 
@@ -58,21 +82,63 @@ bool TaskThread::IsCurrent() const {
   return g_current_task_thread == this;
 }
 
+// static
+TaskThread* TaskThread::Current() {
+  return g_current_task_thread;
+}
+
+void TaskThread::SetPump(Pump* pump) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pump_ = pump;
+}
+
 void TaskThread::Run() {
+  pthread_setname_np(pthread_self(), name_);
   g_current_task_thread = this;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty())
-      break;  // Stopping with nothing left to run.
-    CefRefPtr<CefTask> task = std::move(queue_.front());
-    queue_.pop_front();
+    // The tasks queued so far, then the pump's turn, so that neither
+    // starves the other.
+    std::deque<CefRefPtr<CefTask>> batch;
+    batch.swap(queue_);
     lock.unlock();
-    task->Execute();
-    // Released here, on this thread, before the next task starts.
-    task = nullptr;
+    for (CefRefPtr<CefTask>& task : batch) {
+      task->Execute();
+      // Released here, on this thread, before the next task starts.
+      task = nullptr;
+    }
+    batch.clear();
     lock.lock();
+    if (!queue_.empty())
+      continue;
+    if (stopping_)
+      break;  // Stopping with nothing left to run.
+
+    long timeout_ms = -1;
+    if (Pump* pump = pump_) {
+      lock.unlock();
+      timeout_ms = pump->DoWork();
+      lock.lock();
+      if (!queue_.empty() || stopping_)
+        continue;
+    }
+    if (timeout_ms < 0) {
+      sleeping_ = Sleeping::kOnQueue;
+      wake_.wait(lock);
+    } else {
+      sleeping_ = Sleeping::kInPump;
+      Pump* pump = pump_;
+      lock.unlock();
+      pump->Sleep(timeout_ms);
+      lock.lock();
+    }
+    sleeping_ = Sleeping::kNo;
   }
+  Pump* pump = pump_;
+  pump_ = nullptr;
+  lock.unlock();
+  if (pump)
+    pump->OnThreadEnd();
   g_current_task_thread = nullptr;
 }
 

@@ -1,6 +1,7 @@
-// CefURLRequest over libcurl. The transfer runs on the curl service thread;
-// every client callback runs on the thread that created the request, from
-// its task queue.
+// CefURLRequest over libcurl. The transfer runs on the IO thread (see
+// curl_service.h); every client callback runs on the thread that created the
+// request: on IO as the transfer makes progress, on another thread from its
+// task queue.
 
 #include "include/cef_urlrequest.h"
 
@@ -73,6 +74,13 @@ bool IsHttpScheme(const std::string& url) {
   curl_free(scheme);
   curl_url_cleanup(parsed);
   return ok;
+}
+
+// Lets a transfer that never started go: its hooks hold its request.
+void DropHooks(CurlTransfer* transfer) {
+  transfer->on_data = nullptr;
+  transfer->on_upload_progress = nullptr;
+  transfer->on_done = nullptr;
 }
 
 bool HasLineBreak(const std::string& text) {
@@ -154,6 +162,7 @@ class URLRequestImpl : public CefURLRequest {
   bool finished_ = false;  // OnRequestComplete has come or is posted
   int64 received_ = 0;
   int response_lines_ = -1;  // CurlResponseInfo::lines of response_
+  std::string delivery_;     // the bytes being delivered
 
   std::mutex mutex_;  // for the getters, which may be called anywhere
   Status status_ = UR_IO_PENDING;
@@ -235,14 +244,22 @@ bool URLRequestImpl::Start() {
     }
   }
 
-  // The hooks run on the service thread. on_done holds the reference that
-  // keeps this request alive until the end has been delivered; the others
-  // may use the raw pointer because they only run before on_done.
+  // The hooks run on the IO thread. on_done holds the reference that keeps
+  // this request alive until the end has been delivered; the others may use
+  // the raw pointer because they only run before on_done. A request made on
+  // IO hears of its data and its end right there, without a post.
   URLRequestImpl* raw = this;
   transfer->on_data = [raw] {
-    raw->PostToOwner(raw, &URLRequestImpl::DeliverData);
+    if (CefCurrentlyOn(raw->thread_))
+      raw->DeliverData();
+    else
+      raw->PostToOwner(raw, &URLRequestImpl::DeliverData);
   };
   transfer->on_upload_progress = [raw](int64 current, int64 total) {
+    if (CefCurrentlyOn(raw->thread_)) {
+      raw->DeliverUploadProgress(current, total);
+      return;
+    }
     CefRefPtr<URLRequestImpl> self(raw);
     cef_internal::PostOnceTask(raw->thread_, [self, current, total] {
       self->DeliverUploadProgress(current, total);
@@ -251,6 +268,10 @@ bool URLRequestImpl::Start() {
   CefRefPtr<URLRequestImpl> keep_alive(this);
   transfer->on_done = [keep_alive](const CurlOutcome& outcome) mutable {
     CefRefPtr<URLRequestImpl> self = std::move(keep_alive);
+    if (CefCurrentlyOn(self->thread_)) {
+      self->OnTransferDone(outcome);
+      return;
+    }
     CefThreadId thread = self->thread_;
     cef_internal::PostOnceTask(
         thread, [self, outcome] { self->OnTransferDone(outcome); });
@@ -259,8 +280,23 @@ bool URLRequestImpl::Start() {
   if (auto* impl = dynamic_cast<CefRequestImpl*>(request_.get()))
     impl->SetReadOnly();
   transfer_ = transfer;
-  CurlService::Get()->Start(std::move(transfer));
-  return true;
+  bool started;
+  if (CefCurrentlyOn(TID_IO)) {
+    started = CurlService::Get()->Start(transfer);
+  } else {
+    // The transfers run on IO; the callbacks still come to this thread.
+    started = cef_internal::PostOnceTask(TID_IO, [transfer] {
+      if (!CurlService::Get()->Start(transfer))
+        DropHooks(transfer.get());
+    });
+  }
+  if (!started) {
+    // The hooks hold this request: without them nothing keeps it.
+    DropHooks(transfer.get());
+    transfer_ = nullptr;
+    LOG(WARNING) << "URL request not started: the IO thread does not run";
+  }
+  return started;
 }
 
 void URLRequestImpl::PostToOwner(CefRefPtr<URLRequestImpl> self,
@@ -293,7 +329,9 @@ void URLRequestImpl::UpdateResponse(const CurlResponseInfo& info) {
 void URLRequestImpl::DeliverData() {
   if (!transfer_)
     return;
-  std::string data;
+  // The two buffers trade places at every delivery, each keeping its
+  // capacity, so that a large body is not copied again as it grows.
+  std::string& data = delivery_;
   CurlResponseInfo info;
   transfer_->TakePending(&data, &info);
   if (finished_ || data.empty())
@@ -316,6 +354,7 @@ void URLRequestImpl::DeliverUploadProgress(int64 current, int64 total) {
 
 void URLRequestImpl::OnTransferDone(const CurlOutcome& outcome) {
   DeliverData();  // whatever arrived after the last delivery
+  std::string().swap(delivery_);
   std::shared_ptr<CurlTransfer> transfer = std::move(transfer_);
   if (finished_)
     return;  // canceled; that completion is on its way

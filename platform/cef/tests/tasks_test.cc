@@ -13,6 +13,9 @@
 #include "include/test/cef_test_threads.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "src/browser_threads.h"
+#include "src/resource_task.h"
+#include "src/task_thread.h"
+#include "test_support/wait_until.h"
 
 namespace {
 
@@ -356,6 +359,123 @@ TEST(TasksShutdownTest, RestartAfterStop) {
     for (CefThreadId thread : kThreads)
       EXPECT_TRUE(cef_test::FlushThread(thread));
   }
+}
+
+// A pump that records what the thread asks of it and sleeps on a condition
+// variable, as the URL service sleeps in curl.
+class RecordingPump : public cef_internal::TaskThread::Pump {
+ public:
+  long DoWork() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++work_;
+    return timeout_ms_;
+  }
+  void Sleep(long timeout_ms) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++sleeps_;
+    slept_ms_ = timeout_ms;
+    woken_.wait(lock, [this] { return wake_ && !hold_; });
+    wake_ = false;
+  }
+  void Wake() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      wake_ = true;
+      ++wakes_;
+    }
+    woken_.notify_all();
+  }
+  void OnThreadEnd() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++ends_;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool wake_ = false;
+  bool hold_ = false;       // a woken sleep ends only once this is false again
+  long timeout_ms_ = 1000;  // -1: sleep on the queue instead
+  int work_ = 0, sleeps_ = 0, wakes_ = 0, ends_ = 0;
+  long slept_ms_ = 0;
+};
+
+int Read(RecordingPump& pump, const int& field) {
+  std::lock_guard<std::mutex> lock(pump.mutex_);
+  return field;
+}
+
+// The pump shares the thread: it works after every batch of tasks, the
+// thread sleeps in it for as long as it says, a post wakes that sleep once,
+// and the pump's last call comes after the queue has drained.
+TEST(TaskThreadPumpTest, ThePumpSharesTheThreadUntilItEnds) {
+  RecordingPump pump;
+  cef_internal::TaskThread thread("test-pump");
+  thread.Start();
+  std::promise<void> attached;
+  ASSERT_TRUE(thread.Post(new cef_internal::OnceTask([&] {
+    thread.SetPump(&pump);
+    attached.set_value();
+  })));
+  attached.get_future().wait();
+  ASSERT_TRUE(
+      tessaline_test::WaitUntil([&] { return Read(pump, pump.sleeps_) == 1; }));
+  EXPECT_EQ(1000, pump.slept_ms_);
+  EXPECT_GE(Read(pump, pump.work_), 1);
+
+  // Three posts to a sleeping thread wake it once.
+  {
+    std::lock_guard<std::mutex> lock(pump.mutex_);
+    pump.hold_ = true;
+  }
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(thread.Post(new cef_internal::OnceTask([&] { ++ran; })));
+  EXPECT_EQ(1, Read(pump, pump.wakes_));
+  {
+    std::lock_guard<std::mutex> lock(pump.mutex_);
+    pump.hold_ = false;
+  }
+  pump.woken_.notify_all();
+  ASSERT_TRUE(tessaline_test::WaitUntil([&] { return ran == 3; }));
+  ASSERT_TRUE(
+      tessaline_test::WaitUntil([&] { return Read(pump, pump.sleeps_) == 2; }));
+  EXPECT_GE(Read(pump, pump.work_), 2);
+
+  // With nothing to wait for, the pump leaves the sleep to the queue.
+  {
+    std::lock_guard<std::mutex> lock(pump.mutex_);
+    pump.timeout_ms_ = -1;
+  }
+  pump.Wake();
+  ASSERT_TRUE(
+      tessaline_test::WaitUntil([&] { return Read(pump, pump.work_) >= 3; }));
+  ASSERT_TRUE(thread.Post(new cef_internal::OnceTask([&] { ++ran; })));
+  ASSERT_TRUE(tessaline_test::WaitUntil([&] { return ran == 4; }));
+  EXPECT_EQ(2, Read(pump, pump.sleeps_));
+
+  ASSERT_TRUE(thread.Post(new cef_internal::OnceTask([&] {
+    EXPECT_EQ(0, Read(pump, pump.ends_));
+    ++ran;
+  })));
+  thread.CloseQueue();
+  thread.Join();
+  EXPECT_EQ(5, ran);
+  EXPECT_EQ(1, Read(pump, pump.ends_));
+}
+
+// Join wakes a thread that sleeps in its pump.
+TEST(TaskThreadPumpTest, JoinEndsASleepInThePump) {
+  RecordingPump pump;
+  cef_internal::TaskThread thread("test-pump");
+  thread.Start();
+  ASSERT_TRUE(
+      thread.Post(new cef_internal::OnceTask([&] { thread.SetPump(&pump); })));
+  ASSERT_TRUE(
+      tessaline_test::WaitUntil([&] { return Read(pump, pump.sleeps_) == 1; }));
+  thread.CloseQueue();
+  thread.Join();
+  EXPECT_EQ(1, Read(pump, pump.ends_));
+  EXPECT_EQ(1, Read(pump, pump.wakes_));
 }
 
 }  // namespace

@@ -37,11 +37,13 @@ T OnIO(std::function<T()> function) {
   return result.get_future().get();
 }
 
-// Records every callback; checks that each runs on IO.
+// Records every callback; checks that each runs on `thread` (IO unless a
+// test says otherwise).
 class RecordingClient : public CefURLRequestClient {
  public:
   // Called inside OnDownloadData, after the chunk is recorded.
   std::function<void(CefRefPtr<CefURLRequest>)> on_data;
+  CefThreadId thread = TID_IO;
 
   bool WaitForCompletion(milliseconds timeout = milliseconds(10000)) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -51,7 +53,7 @@ class RecordingClient : public CefURLRequestClient {
   // CefURLRequestClient methods:
   void OnRequestComplete(CefRefPtr<CefURLRequest> request) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    off_io_ |= !CefCurrentlyOn(TID_IO);
+    off_thread_ |= !CefCurrentlyOn(thread);
     ++completions_;
     status_ = request->GetRequestStatus();
     error_ = request->GetRequestError();
@@ -67,14 +69,14 @@ class RecordingClient : public CefURLRequestClient {
                         int64 current,
                         int64 total) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    off_io_ |= !CefCurrentlyOn(TID_IO);
+    off_thread_ |= !CefCurrentlyOn(thread);
     uploads_.emplace_back(current, total);
   }
   void OnDownloadProgress(CefRefPtr<CefURLRequest>,
                           int64 current,
                           int64 total) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    off_io_ |= !CefCurrentlyOn(TID_IO);
+    off_thread_ |= !CefCurrentlyOn(thread);
     after_completion_ |= completions_ > 0;
     progress_.emplace_back(current, total);
   }
@@ -83,7 +85,7 @@ class RecordingClient : public CefURLRequestClient {
                       size_t length) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      off_io_ |= !CefCurrentlyOn(TID_IO);
+      off_thread_ |= !CefCurrentlyOn(thread);
       after_completion_ |= completions_ > 0;
       empty_chunk_ |= length == 0;
       body_.append(static_cast<const char*>(data), length);
@@ -104,7 +106,7 @@ class RecordingClient : public CefURLRequestClient {
   std::mutex mutex_;
   std::condition_variable done_;
   int completions_ = 0;
-  bool off_io_ = false;
+  bool off_thread_ = false;
   bool after_completion_ = false;
   bool empty_chunk_ = false;
   int chunks_ = 0;
@@ -154,7 +156,7 @@ class URLRequestTest : public testing::Test {
   static void CheckRules(RecordingClient* client) {
     std::lock_guard<std::mutex> lock(client->mutex_);
     EXPECT_EQ(client->completions_, 1);
-    EXPECT_FALSE(client->off_io_);
+    EXPECT_FALSE(client->off_thread_);
     EXPECT_FALSE(client->after_completion_);
     EXPECT_FALSE(client->empty_chunk_);
     int64 last = 0;
@@ -452,6 +454,25 @@ TEST_F(URLRequestTest, BytesPastTheLengthDoNotSpoilTheNextRequest) {
   }
 }
 
+// The transfers run on IO; a request made on another browser thread still
+// hears of everything on that thread.
+TEST_F(URLRequestTest, ARequestMadeOffIOCallsBackOnItsOwnThread) {
+  server_.AddFile("/file", "made on FILE");
+  CefRefPtr<RecordingClient> client = new RecordingClient;
+  client->thread = TID_FILE;
+  CefRefPtr<CefURLRequest> request;
+  ASSERT_TRUE(cef_test::RunOnThread(TID_FILE, [&] {
+    request = CefURLRequest::Create(MakeRequest(server_.Url("/file")),
+                                    client.get(), nullptr);
+  }));
+  ASSERT_TRUE(request);
+  ASSERT_TRUE(client->WaitForCompletion());
+  EXPECT_TRUE(cef_test::FlushThread(TID_FILE));
+  CheckRules(client.get());
+  EXPECT_EQ(client->status_, UR_SUCCESS);
+  EXPECT_EQ(client->body_, "made on FILE");
+}
+
 TEST_F(URLRequestTest, LargeBodyArrivesWholeAndInOrder) {
   std::string content(16 * 1024 * 1024, '\0');
   for (size_t i = 0; i < content.size(); ++i)
@@ -470,6 +491,41 @@ TEST_F(URLRequestTest, LargeBodyArrivesWholeAndInOrder) {
   EXPECT_TRUE(client->body_ == content);
   EXPECT_EQ(client->progress_.back(),
             std::make_pair(int64(content.size()), int64(content.size())));
+}
+
+// The browser threads stop while a request waits for its answer: it ends
+// there, its client is let go without a completion (its thread is gone),
+// and requests of the threads started next are served as before.
+TEST(URLRequestThreadsTest, ARequestUnderWayEndsWithItsThreads) {
+  ContentServer server;
+  ASSERT_TRUE(server.Start());
+  server.SetStallBeforeHeaders("/held", ContentServer::kForever);
+  server.AddFile("/next", "next");
+  CefRefPtr<RecordingClient> held = new RecordingClient;
+  {
+    cef_test::ScopedBrowserThreads threads;
+    CefRefPtr<CefURLRequest> request = OnIO<CefRefPtr<CefURLRequest>>([&] {
+      CefRefPtr<CefRequest> made = CefRequest::Create();
+      made->SetURL(server.Url("/held"));
+      return CefURLRequest::Create(made, held.get(), nullptr);
+    });
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(server.WaitForRequests("/held", 1, seconds(5)));
+  }
+  EXPECT_EQ(held->completions_, 0);
+  EXPECT_TRUE(held->HasOneRef());
+  server.ReleaseAll();
+
+  cef_test::ScopedBrowserThreads threads;
+  CefRefPtr<RecordingClient> next = new RecordingClient;
+  ASSERT_TRUE(OnIO<CefRefPtr<CefURLRequest>>([&] {
+    CefRefPtr<CefRequest> made = CefRequest::Create();
+    made->SetURL(server.Url("/next"));
+    return CefURLRequest::Create(made, next.get(), nullptr);
+  }));
+  ASSERT_TRUE(next->WaitForCompletion());
+  EXPECT_EQ(next->status_, UR_SUCCESS);
+  EXPECT_EQ(next->body_, "next");
 }
 
 TEST(RequestTest, IdentifiersAreUniqueAndHeadersCopied) {

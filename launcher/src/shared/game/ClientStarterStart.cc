@@ -131,17 +131,20 @@ bool ClientStarter::DownloadFiles() {
   std::vector<std::shared_ptr<Downloadable>> files = downloads;
   std::function<void(LogEntry)> log = LogCallback();
   auto work = [self, phase, current, files, log] {
-    for (const std::shared_ptr<Downloadable>& file : files) {
-      {
-        std::lock_guard<std::mutex> hold(current->mutex);
-        current->file = file;
-      }
-      if (boost::optional<LaunchError> error = file->Download(log).get()) {
-        phase->failed = true;
-        self->Fail(*error);
-        return;
-      }
-      self->completedBytes += file->received.value_or(0);
+    // One file after another, each started on the IO thread as soon as the
+    // one before has landed; the tick reads the slot meanwhile.
+    boost::optional<LaunchError> error = Downloadable::DownloadInTurn(
+        files, log,
+        [current](const std::shared_ptr<Downloadable>& file) {
+          std::lock_guard<std::mutex> hold(current->mutex);
+          current->file = file;
+        },
+        [self](const std::shared_ptr<Downloadable>& file) {
+          self->completedBytes += file->received.value_or(0);
+        });
+    if (error) {
+      phase->failed = true;
+      self->Fail(*error);
     }
   };
   return RunProgressPhase(

@@ -1,7 +1,9 @@
 #include "shared/io/Downloadable.h"
 
+#include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <utility>
 
@@ -30,10 +32,16 @@ std::string Quoted(const fs::path& path) {
 // future never breaks.
 class DownloadOutcome {
  public:
-  DownloadOutcome(std::string url, fs::path target, std::string displayName)
+  typedef std::function<void(const boost::optional<LaunchError>&)> Then;
+
+  DownloadOutcome(std::string url,
+                  fs::path target,
+                  std::string displayName,
+                  Then then)
       : url_(std::move(url)),
         target_(std::move(target)),
-        displayName_(std::move(displayName)) {}
+        displayName_(std::move(displayName)),
+        then_(std::move(then)) {}
   // Only an allocation could throw here, which ends the process anyway.
   // NOLINTNEXTLINE(bugprone-exception-escape)
   ~DownloadOutcome() {
@@ -47,8 +55,16 @@ class DownloadOutcome {
     return promise_.get_future();
   }
   void Fulfil(boost::optional<LaunchError> result) {
-    if (!fulfilled_.exchange(true))
+    if (fulfilled_.exchange(true))
+      return;
+    if (!then_) {
       promise_.set_value(std::move(result));
+      return;
+    }
+    promise_.set_value(result);
+    Then then;
+    then.swap(then_);
+    then(result);
   }
   LaunchError StartError(std::string details) const {
     return LaunchError(LaunchErrors::FAILED_TO_START_DOWNLOAD)
@@ -62,11 +78,97 @@ class DownloadOutcome {
   const std::string url_;
   const fs::path target_;
   const std::string displayName_;
+  Then then_;  // called once, by Fulfil
   std::atomic<bool> fulfilled_{false};
   boost::promise<boost::optional<LaunchError>> promise_;
 };
 
 }  // namespace
+
+// One run of DownloadInTurn: the files, the next one to fetch, and the end
+// the caller waits for.
+class Downloadable::Turns : public std::enable_shared_from_this<Turns> {
+ public:
+  Turns(const std::vector<std::shared_ptr<Downloadable>>& files,
+        std::function<void(LogEntry)> log,
+        std::function<void(const std::shared_ptr<Downloadable>&)> onStart,
+        std::function<void(const std::shared_ptr<Downloadable>&)> onDone)
+      : files_(files),
+        log_(std::move(log)),
+        onStart_(std::move(onStart)),
+        onDone_(std::move(onDone)) {}
+
+  // Starts the next file's download, or ends the run after the last one.
+  void Next() {
+    if (next_ == files_.size()) {
+      End(boost::none);
+      return;
+    }
+    std::shared_ptr<Downloadable> file = files_[next_++];
+    if (!Call(onStart_, file))
+      return;
+    std::shared_ptr<Turns> self = shared_from_this();
+    file->StartDownload(
+        log_, [self, file](const boost::optional<LaunchError>& outcome) {
+          if (outcome) {
+            self->End(outcome);
+          } else if (self->Call(self->onDone_, file)) {
+            self->Next();  // on the IO thread, at once
+          }
+        });
+  }
+
+  boost::optional<LaunchError> Wait() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    ended_.wait(hold, [this] { return done_; });
+    return result_;
+  }
+
+ private:
+  // Calls `hook` unless it is empty; an exception from it ends the run.
+  bool Call(
+      const std::function<void(const std::shared_ptr<Downloadable>&)>& hook,
+      const std::shared_ptr<Downloadable>& file) {
+    if (!hook)
+      return true;
+    try {
+      hook(file);
+      return true;
+    } catch (const std::exception& e) {
+      End(LaunchError(LaunchErrors::INTERNAL_ERROR)
+              .WithFile(file->target)
+              .WithURL(file->url)
+              .WithDetails(std::string("Downloading the files: ") + e.what()));
+    } catch (...) {
+      End(LaunchError(LaunchErrors::INTERNAL_ERROR)
+              .WithFile(file->target)
+              .WithURL(file->url)
+              .WithDetails("Downloading the files"));
+    }
+    return false;
+  }
+
+  void End(boost::optional<LaunchError> result) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      result_ = std::move(result);
+      done_ = true;
+    }
+    // After the unlock, so that the waiter does not wake into a held lock.
+    ended_.notify_one();
+  }
+
+  const std::vector<std::shared_ptr<Downloadable>> files_;
+  const std::function<void(LogEntry)> log_;
+  const std::function<void(const std::shared_ptr<Downloadable>&)> onStart_;
+  const std::function<void(const std::shared_ptr<Downloadable>&)> onDone_;
+  size_t next_ = 0;  // one file at a time: touched by one thread at a time
+
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;                    // guarded by mutex_
+  boost::optional<LaunchError> result_;  // guarded by mutex_
+};
 
 Downloadable::Downloadable(
     std::string url,
@@ -254,8 +356,27 @@ boost::optional<LaunchError> Downloadable::DeleteLocalFile(
 
 boost::future<boost::optional<LaunchError>> Downloadable::Download(
     std::function<void(LogEntry)> log) {
+  return StartDownload(std::move(log), nullptr);
+}
+
+// static
+boost::optional<LaunchError> Downloadable::DownloadInTurn(
+    const std::vector<std::shared_ptr<Downloadable>>& files,
+    std::function<void(LogEntry)> log,
+    std::function<void(const std::shared_ptr<Downloadable>&)> onStart,
+    std::function<void(const std::shared_ptr<Downloadable>&)> onDone) {
+  auto turns = std::make_shared<Turns>(files, std::move(log),
+                                       std::move(onStart), std::move(onDone));
+  turns->Next();
+  return turns->Wait();
+}
+
+boost::future<boost::optional<LaunchError>> Downloadable::StartDownload(
+    std::function<void(LogEntry)> log,
+    std::function<void(const boost::optional<LaunchError>&)> then) {
   state = DownloadableState::DOWNLOADING;
-  auto outcome = std::make_shared<DownloadOutcome>(url, target, displayName);
+  auto outcome = std::make_shared<DownloadOutcome>(url, target, displayName,
+                                                   std::move(then));
   boost::future<boost::optional<LaunchError>> future = outcome->GetFuture();
 
   // What the file must match before it replaces the target: the size and

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/filesystem/path.hpp>
 #include <boost/optional.hpp>
@@ -105,6 +107,22 @@ class Downloadable {
   // be empty; it is called on the IO thread before the future is ready.
   boost::future<boost::optional<LaunchError>> Download(
       std::function<void(LogEntry)> log);
+  // Downloads `files` strictly one after another, as the start pipeline
+  // fetches them, and returns the first failure (the files after it are not
+  // requested) or none. Each request starts on CEF's IO thread as soon as
+  // the one before it has its outcome, with no hand-over to the calling
+  // thread in between (each would cost a wake-up per file); the caller
+  // waits once, for the end. `onStart` is called with each file right before
+  // its download and `onDone` with each file that downloaded; either may be
+  // empty. Both run on the IO thread, but for the first onStart, which runs
+  // on the caller's. An exception from either ends the run as an
+  // INTERNAL_ERROR. The files' expected hashes should be ready, as the
+  // client starter's are: one that is not is waited for on the IO thread.
+  static boost::optional<LaunchError> DownloadInTurn(
+      const std::vector<std::shared_ptr<Downloadable>>& files,
+      std::function<void(LogEntry)> log,
+      std::function<void(const std::shared_ptr<Downloadable>&)> onStart,
+      std::function<void(const std::shared_ptr<Downloadable>&)> onDone);
 
   // Sets the state to CANCELLED; a download under way goes on.
   void Cancel();
@@ -131,6 +149,13 @@ class Downloadable {
   // whatever totals earlier answers reported into `expectedSize`.
   boost::optional<unsigned long long> givenSize_;
 
+  class Turns;
+
+  // Download; `then`, when set, is called with the outcome right after the
+  // future became ready, on the thread that made it ready.
+  boost::future<boost::optional<LaunchError>> StartDownload(
+      std::function<void(LogEntry)> log,
+      std::function<void(const boost::optional<LaunchError>&)> then);
   // The usable expected hash, waited for; logs an unusable one at WARN.
   boost::optional<std::string> UsableHash(
       const std::function<void(LogEntry)>& log) const;

@@ -375,6 +375,77 @@ TEST_F(DownloadTest, RequestsThatCannotStartOrConnectFail) {
   EXPECT_FALSE(fs::exists(target));
 }
 
+// The start pipeline's run of downloads: in list order, each file whole
+// before the next is requested, the hooks around each, on IO but for the
+// first, and the first failure ends the run with nothing after it
+// requested.
+TEST_F(DownloadTest, FilesInTurnLandInOrderAndStopAtTheFirstFailure) {
+  auto file = [&](const std::string& name, const std::string& body) {
+    server_.AddFile("/" + name, body);
+    return std::make_shared<Downloadable>(
+        server_.Url("/" + name), work_ / "in-turn" / name, name, body.size(),
+        Hash(SHA1::from_string(body)), true);
+  };
+  std::vector<std::string> calls;
+  bool offIO = false;
+  auto onStart = [&](const std::shared_ptr<Downloadable>& d) {
+    offIO |= !calls.empty() && !CefCurrentlyOn(TID_IO);
+    // The one before has landed whole; this one is not asked for yet.
+    if (!calls.empty()) {
+      EXPECT_EQ("done", calls.back().substr(0, 4));
+    }
+    EXPECT_EQ(0, server_.RequestCount("/" + d->displayName));
+    calls.push_back("start " + d->displayName);
+  };
+  auto onDone = [&](const std::shared_ptr<Downloadable>& d) {
+    offIO |= !CefCurrentlyOn(TID_IO);
+    EXPECT_TRUE(fs::exists(d->target));
+    EXPECT_EQ(d->expectedSize.get(), d->received.get());
+    calls.push_back("done " + d->displayName);
+  };
+
+  std::vector<std::shared_ptr<Downloadable>> files{
+      file("a", Body(5000)), file("b", Body(1)), file("c", Body(70000))};
+  EXPECT_FALSE(Downloadable::DownloadInTurn(files, Log(), onStart, onDone));
+  EXPECT_EQ((std::vector<std::string>{"start a", "done a", "start b", "done b",
+                                      "start c", "done c"}),
+            calls);
+  EXPECT_FALSE(offIO);
+  EXPECT_TRUE(ReadFile(work_ / "in-turn" / "c") == Body(70000));
+  EXPECT_EQ(3u, LogLines().size());
+  EXPECT_EQ(1, server_.ConnectionCount());
+
+  // A failure in the middle: the files after it are never requested.
+  calls.clear();
+  server_.SetStatus("/e", 404, "gone");
+  files = {file("d", Body(10)), file("e", Body(10)), file("f", Body(10))};
+  boost::optional<LaunchError> error =
+      Downloadable::DownloadInTurn(files, Log(), onStart, onDone);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, error->id);
+  EXPECT_EQ(work_ / "in-turn" / "e", *error->file);
+  EXPECT_EQ((std::vector<std::string>{"start d", "done d", "start e"}), calls);
+  EXPECT_EQ(0, server_.RequestCount("/f"));
+  EXPECT_FALSE(fs::exists(work_ / "in-turn" / "f"));
+
+  // A hook that throws ends the run as an internal error.
+  files = {file("g", Body(10)), file("h", Body(10))};
+  error = Downloadable::DownloadInTurn(
+      files, Log(), nullptr, [](const std::shared_ptr<Downloadable>&) {
+        throw std::runtime_error("no room");
+      });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::INTERNAL_ERROR, error->id);
+  EXPECT_EQ("Downloading the files: no room", *error->details);
+  EXPECT_EQ(0, server_.RequestCount("/h"));
+
+  // Nothing to fetch: nothing is called.
+  calls.clear();
+  EXPECT_FALSE(Downloadable::DownloadInTurn({}, Log(), onStart, onDone));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(0u, TemporaryFiles());
+}
+
 TEST(DownloadWithoutThreadsTest, AFailedPostIsAFailureToStart) {
   // No IO thread: the download cannot even be posted. The caller still gets
   // a launch error, not a broken promise.
@@ -387,6 +458,13 @@ TEST(DownloadWithoutThreadsTest, AFailedPostIsAFailureToStart) {
   ASSERT_TRUE(error);
   EXPECT_EQ(LaunchErrors::FAILED_TO_START_DOWNLOAD, error->id);
   EXPECT_EQ("http://127.0.0.1:1/f", *error->url);
+
+  // A run of downloads ends with the same error, not a wait for ever.
+  auto shared = std::make_shared<Downloadable>(d);
+  error = Downloadable::DownloadInTurn(
+      {shared, shared}, std::function<void(LogEntry)>(), nullptr, nullptr);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_START_DOWNLOAD, error->id);
 }
 
 }  // namespace
