@@ -2,10 +2,16 @@
 // preparation and its "ready" sums, the start's downloads with their
 // progress, extraction, the version file, and what failures leave behind.
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -20,6 +26,7 @@
 #include "shared/io/FileDownloadClient.h"
 #include "shared/io/SHA1.h"
 #include "test_support/scoped_descriptor_shortage.h"
+#include "test_support/scoped_temp_dir.h"
 
 using namespace starter_test;
 using std::chrono::milliseconds;
@@ -47,6 +54,68 @@ std::vector<CefRefPtr<CefDictionaryValue>> Progress(
   return dictionaries;
 }
 
+// The content server program serving a folder from a child process: a
+// descriptor shortage of the test's process does not reach it, as it would
+// the in-process server, whose accepts would fail while the launcher waits
+// for an answer. The child ends when the object goes, or with the thread
+// that started it.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const fs::path& root) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+      return;
+    std::string program = TESSALINE_CONTENT_SERVER;
+    std::string option = "--root";
+    std::string folder = root.string();
+    char* argv[] = {&program[0], &option[0], &folder[0], nullptr};
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Only system calls between the fork of a threaded process and exec.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent)
+        _exit(127);
+      dup2(out[1], STDOUT_FILENO);
+      execv(argv[0], argv);
+      _exit(127);
+    }
+    close(out[1]);
+    // The program prints its base URL once it listens.
+    std::string line;
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    tessaline_test::WaitUntil([&] {
+      char buffer[256];
+      ssize_t n;
+      while ((n = read(out[0], buffer, sizeof(buffer))) > 0)
+        line.append(buffer, static_cast<size_t>(n));
+      return n == 0 || (n < 0 && errno != EAGAIN) ||
+             line.find('\n') != std::string::npos;
+    });
+    close(out[0]);
+    if (pid_ > 0 && line.find('\n') != std::string::npos)
+      base_ = line.substr(0, line.find('\n'));
+  }
+  ~ServerProcess() {
+    if (pid_ <= 0)
+      return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // False when the program could not be started or did not answer.
+  bool listening() const { return !base_.empty(); }
+  std::string Url(const std::string& path) const { return base_ + path; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string base_;
+};
+
 class StarterHttpTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -63,9 +132,25 @@ class StarterHttpTest : public testing::Test {
     unsetenv("TESSALINE_ASSETS_URL");
   }
 
+  // Puts `bytes` at `path` on the server and returns its URL: the
+  // in-process server, or once ServeFromAChildProcess() has run, the folder
+  // of the server in a child process.
   std::string Serve(const std::string& path, const std::string& bytes) {
+    if (process_) {
+      WriteFile(served_.path() / path.substr(1), bytes);
+      return process_->Url(path);
+    }
     server_.AddFile(path, bytes);
     return server_.Url(path);
+  }
+  // From here on, what Serve() puts comes from a child process, assets
+  // included.
+  bool ServeFromAChildProcess() {
+    process_ = std::make_unique<ServerProcess>(served_.path());
+    if (!process_->listening())
+      return false;
+    setenv("TESSALINE_ASSETS_URL", process_->Url("/objects/").c_str(), 1);
+    return true;
   }
   fs::path Work(const std::string& relative) const {
     return work_.path() / relative;
@@ -100,7 +185,7 @@ class StarterHttpTest : public testing::Test {
     bool first = true;
     for (const std::string& asset : {present, missing}) {
       std::string hash = SHA1::from_string(asset);
-      server_.AddFile("/objects/" + hash.substr(0, 2) + "/" + hash, asset);
+      Serve("/objects/" + hash.substr(0, 2) + "/" + hash, asset);
       document += std::string(first ? "" : ",") + "\"a/" + asset.substr(0, 4) +
                   ".txt\":{\"hash\":\"" + hash +
                   "\",\"size\":" + std::to_string(asset.size()) + "}";
@@ -131,6 +216,8 @@ class StarterHttpTest : public testing::Test {
   cef_test::ScopedBrowserThreads threads_;
   ScopedWorkDir work_;
   tessaline_test::ContentServer server_;
+  tessaline_test::ScopedTempDir served_{"served"};
+  std::unique_ptr<ServerProcess> process_;
   CefRefPtr<cef_test::RecordingBrowser> browser_ =
       cef_test::RecordingBrowser::Create();
   std::shared_ptr<GameCallbacks> callbacks_ =
@@ -495,8 +582,10 @@ TEST_F(StarterHttpTest, AWrongLocalIndexIsReplacedOnlyByAGoodCopy) {
 // With the descriptors used up at any step (few or none left for the index,
 // the downloads, the natives, the game's pipe), every failure reaches the
 // page: the preparation reports, the start's result comes, and the game
-// either plays or fails, and ends.
+// either plays or fails, and ends. The shortage is the launcher's alone: the
+// server runs in a process of its own and answers.
 TEST_F(StarterHttpTest, RunningOutOfDescriptorsEndsInAReport) {
+  ASSERT_TRUE(ServeFromAChildProcess());
   for (size_t spare : {0, 2, 4, 6, 8, 12, 24}) {
     SCOPED_TRACE("spare descriptors: " + std::to_string(spare));
     CefRefPtr<cef_test::RecordingBrowser> browser =
