@@ -2,8 +2,8 @@
 // zip writer for natives jars, a builder for starters, and readers of the
 // "game_callback" messages a recording browser received.
 
-#ifndef LAUNCHER_SRC_SHARED_GAME_CLIENTSTARTERTESTUTIL_H_
-#define LAUNCHER_SRC_SHARED_GAME_CLIENTSTARTERTESTUTIL_H_
+#ifndef LAUNCHER_TESTING_CLIENTSTARTERTESTUTIL_H_
+#define LAUNCHER_TESTING_CLIENTSTARTERTESTUTIL_H_
 
 #include <chrono>
 #include <cstdint>
@@ -249,4 +249,4 @@ inline GameStarter::StartResult AwaitStart(
 
 }  // namespace starter_test
 
-#endif  // LAUNCHER_SRC_SHARED_GAME_CLIENTSTARTERTESTUTIL_H_
+#endif  // LAUNCHER_TESTING_CLIENTSTARTERTESTUTIL_H_

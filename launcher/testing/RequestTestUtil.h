@@ -3,8 +3,8 @@
 // browser) that sends requests as a launcher document would and keeps the
 // replies it is sent.
 
-#ifndef LAUNCHER_SRC_SHARED_UI_REQUESTTESTUTIL_H_
-#define LAUNCHER_SRC_SHARED_UI_REQUESTTESTUTIL_H_
+#ifndef LAUNCHER_TESTING_REQUESTTESTUTIL_H_
+#define LAUNCHER_TESTING_REQUESTTESTUTIL_H_
 
 #include <string>
 #include <vector>
@@ -110,4 +110,4 @@ class RequestTest : public ::testing::Test {
 
 }  // namespace request_test
 
-#endif  // LAUNCHER_SRC_SHARED_UI_REQUESTTESTUTIL_H_
+#endif  // LAUNCHER_TESTING_REQUESTTESTUTIL_H_

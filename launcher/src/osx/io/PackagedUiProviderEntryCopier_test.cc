@@ -10,14 +10,15 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
+#include "ProviderTestUtil.h"
 #include "osx/io/PackagedUiProvider.h"
-#include "shared/ui/ProviderTestUtil.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
 
-class EntryCopierTest : public provider_test::ResourceManagerTest {
+class PackagedUiProviderEntryCopierTest
+    : public provider_test::ResourceManagerTest {
  protected:
   void SetUp() override {
     ResourceManagerTest::SetUp();
@@ -39,7 +40,7 @@ class EntryCopierTest : public provider_test::ResourceManagerTest {
   fs::path root_;
 };
 
-TEST_F(EntryCopierTest, TheCopyOutlivesTheProvider) {
+TEST_F(PackagedUiProviderEntryCopierTest, TheCopyOutlivesTheProvider) {
   PackagedUiProvider* provider =
       new PackagedUiProvider("orvanti://launcher", root_ / "ui.zip");
   manager_->AddProvider(provider, 50, "local_launcher_ui");

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
+#include "ProviderTestUtil.h"
 #include "include/base/cef_logging.h"
 #include "include/test/cef_test_log.h"
-#include "shared/ui/ProviderTestUtil.h"
 #include "test_support/wait_until.h"
 
 namespace fs = boost::filesystem;

@@ -16,9 +16,9 @@
 #include <boost/filesystem.hpp>
 #include <boost/optional/optional_io.hpp>
 
+#include "ReaderTestUtil.h"
 #include "include/cef_parser.h"
 #include "shared/LauncherSettings.h"
-#include "shared/game/ReaderTestUtil.h"
 
 namespace fs = boost::filesystem;
 

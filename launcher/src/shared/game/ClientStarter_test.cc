@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <boost/asio/error.hpp>
 
+#include "ClientStarterTestUtil.h"
 #include "fixtures.h"
-#include "shared/game/ClientStarterTestUtil.h"
 #include "shared/game/Process.h"
 #include "shared/io/Downloadable.h"
 #include "shared/io/SHA1.h"

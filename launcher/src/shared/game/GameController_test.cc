@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem/operations.hpp>
 
+#include "GameCallbacksTestUtil.h"
+#include "GameControllerTestUtil.h"
+#include "ReaderTestUtil.h"
 #include "include/test/cef_test_log.h"
 #include "include/test/cef_test_recording_browser.h"
 #include "include/test/cef_test_threads.h"
 #include "shared/game/GameCallbacks.h"
-#include "shared/game/GameCallbacksTestUtil.h"
-#include "shared/game/GameControllerTestUtil.h"
-#include "shared/game/ReaderTestUtil.h"
 #include "shared/ui/ClientHandler.h"
 
 namespace fs = boost::filesystem;

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
+#include "DownloadTestUtil.h"
 #include "content_server.h"
 #include "include/test/cef_test_threads.h"
 #include "include/test/cef_test_urlrequest.h"
-#include "shared/io/DownloadTestUtil.h"
 #include "shared/io/Downloadable.h"
 #include "shared/io/FileDownloadClient.h"
 #include "shared/io/SHA1.h"

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
+#include "DownloadTestUtil.h"
 #include "include/test/cef_test_threads.h"
-#include "shared/io/DownloadTestUtil.h"
 #include "shared/io/SHA1.h"
 #include "test_support/scoped_descriptor_shortage.h"
 #include "test_support/scoped_unwritable.h"

@@ -17,8 +17,8 @@
 #include <boost/filesystem.hpp>
 #include <boost/optional/optional_io.hpp>
 
+#include "DownloadTestUtil.h"
 #include "include/test/cef_test_log.h"
-#include "shared/io/DownloadTestUtil.h"
 #include "shared/io/SHA1.h"
 
 namespace fs = boost::filesystem;

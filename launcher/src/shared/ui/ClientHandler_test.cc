@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem/operations.hpp>
 
+#include "GameControllerTestUtil.h"
 #include "foundation/Application.h"
 #include "include/test/cef_test_log.h"
 #include "include/test/cef_test_threads.h"
 #include "shared/game/GameController.h"
-#include "shared/game/GameControllerTestUtil.h"
 #include "shared/io/FileDownloadClient.h"
 
 namespace fs = boost::filesystem;
