@@ -152,10 +152,20 @@ struct InstanceSetup {
         client ? client : GameFile::Create(versionId, nullptr);
     std::shared_ptr<AssetIndex> index =
         assetIndex ? assetIndex : AssetIndex::Create("index", nullptr);
-    return std::make_shared<ClientStarter>(
-        token, std::move(callbacks), versionId, file, loggerConfig, libraries,
-        index, installs, javaExecutable, javaArgs, gameCommandLine, mainClass,
-        workDir);
+    InstanceDescription description;
+    description.versionId = versionId;
+    description.client = file;
+    description.loggerConfig = loggerConfig;
+    description.libraries = libraries;
+    description.assetIndex = index;
+    description.installs = installs;
+    description.javaExecutable = javaExecutable;
+    description.javaArgs = javaArgs;
+    description.gameCommandLine = gameCommandLine;
+    description.mainClass = mainClass;
+    description.workDir = workDir;
+    return std::make_shared<ClientStarter>(token, std::move(callbacks),
+                                           std::move(description));
   }
 };
 
