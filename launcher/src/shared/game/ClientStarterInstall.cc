@@ -10,6 +10,7 @@
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/game/ClientStarter.h"
 #include "shared/game/GameCallbacks.h"
+#include "shared/game/VersionText.h"
 #include "shared/io/PrivateFolder.h"
 
 namespace fs = boost::filesystem;
@@ -21,7 +22,7 @@ bool ClientStarter::InstallVersion() {
       Fail(*error);
       return false;
     }
-    fs::path target = versionsDir / id / (id + ".json");
+    fs::path target = versionsDir / VersionText::VersionFile(id, ".json");
     fs::path folder = target.parent_path();
 
     boost::system::error_code ec = CreateFolder(folder);

@@ -15,6 +15,7 @@
 #include "shared/LauncherSettings.h"
 #include "shared/game/ClientStarter.h"
 #include "shared/game/GameCallbacks.h"
+#include "shared/game/VersionText.h"
 #include "shared/io/Downloadable.h"
 #include "shared/io/LogText.h"
 #include "shared/io/SHA1.h"
@@ -276,7 +277,7 @@ bool ClientStarter::CheckInstallation() {
       Fail(*error);
       return false;
     }
-    fs::path file = versionsDir / id / (id + ".json");
+    fs::path file = versionsDir / VersionText::VersionFile(id, ".json");
     std::string what =
         "Local installation of " + id + " (" + file.string() + ")";
     boost::system::error_code ec;

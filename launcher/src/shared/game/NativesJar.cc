@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include <boost/algorithm/string/split.hpp>
 #include <boost/filesystem/operations.hpp>
 
 #include "include/cef_stream.h"
 #include "osx/io/OSXSystemUtils.h"
+#include "shared/game/VersionText.h"
 #include "shared/io/PrivateFolder.h"
 
 namespace fs = boost::filesystem;
@@ -17,16 +17,6 @@ namespace {
 
 // How much of an entry is in memory at once.
 constexpr size_t kExtractChunk = 256 * 1024;
-
-// An entry whose name is absolute or steps up with ".." would land outside
-// the natives folder.
-bool LeavesFolder(const std::string& name) {
-  if (name.empty() || name.front() == '/')
-    return true;
-  std::vector<std::string> parts;
-  boost::algorithm::split(parts, name, [](char c) { return c == '/'; });
-  return std::find(parts.begin(), parts.end(), "..") != parts.end();
-}
 
 }  // namespace
 
@@ -56,7 +46,8 @@ boost::optional<LaunchError> Extract(const fs::path& jar,
     int64 size = reader->GetFileSize();
     if (!library.ShouldExtractFile(name) || size <= 0)
       continue;
-    if (LeavesFolder(name))
+    // An entry named absolute or with ".." would land outside the folder.
+    if (VersionText::LeavesFolder(name))
       return LaunchError(LaunchErrors::INVALID_LIBRARY_ZIP).WithFile(jar);
     if (!reader->OpenFile(CefString())) {
       return LaunchError(LaunchErrors::INVALID_LIBRARY_ZIP)

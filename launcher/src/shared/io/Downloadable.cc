@@ -5,7 +5,6 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <utility>
 
 #include <boost/filesystem/operations.hpp>
@@ -15,18 +14,13 @@
 #include "include/cef_urlrequest.h"
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/io/FileDownloadClient.h"
+#include "shared/io/LogText.h"
 #include "shared/io/PostVoidCefTask.h"
 #include "shared/io/SHA1.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-std::string Quoted(const fs::path& path) {
-  std::ostringstream out;
-  out << path;
-  return out.str();
-}
 
 // The one outcome of a download. Whoever drops the last reference without
 // an outcome (a post that failed, a request that could not start or ended
