@@ -1,6 +1,6 @@
-// Helpers for the client starter's tests: a scoped work directory, a small
-// zip writer for natives jars, a builder for starters, and readers of the
-// "game_callback" messages a recording browser received.
+// Helpers for the client starter's tests: a small zip writer for natives
+// jars, a builder for starters, and readers of the "game_callback" messages
+// a recording browser received. Their work directory is a ScopedTempDir.
 
 #ifndef LAUNCHER_TESTING_CLIENTSTARTERTESTUTIL_H_
 #define LAUNCHER_TESTING_CLIENTSTARTERTESTUTIL_H_
@@ -37,23 +37,6 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path.string(), std::ios::binary);
   out << bytes;
 }
-
-// A fresh folder below the system's temporary folder, removed at the end.
-class ScopedWorkDir {
- public:
-  ScopedWorkDir()
-      : path_(fs::temp_directory_path() / fs::unique_path("starter-%%%%%%%%")) {
-    fs::create_directories(path_);
-  }
-  ~ScopedWorkDir() {
-    boost::system::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 struct ZipEntry {
   std::string name;

@@ -16,6 +16,7 @@
 #include "include/cef_parser.h"
 #include "include/test/cef_test_threads.h"
 #include "shared/io/FileDownloadClient.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace starter_test {
 
@@ -76,7 +77,7 @@ class FixtureStarterTest : public testing::Test {
   }
 
   cef_test::ScopedBrowserThreads threads_;
-  ScopedWorkDir work_;
+  tessaline_test::ScopedTempDir work_{"starter"};
   tessaline_test::ContentServer server_{fx::kServerRoot};
   CefRefPtr<cef_test::RecordingBrowser> browser_ =
       cef_test::RecordingBrowser::Create();

@@ -214,7 +214,7 @@ class StarterHttpTest : public testing::Test {
   }
 
   cef_test::ScopedBrowserThreads threads_;
-  ScopedWorkDir work_;
+  tessaline_test::ScopedTempDir work_{"starter"};
   tessaline_test::ContentServer server_;
   tessaline_test::ScopedTempDir served_{"served"};
   std::unique_ptr<ServerProcess> process_;

@@ -13,6 +13,7 @@
 #include "shared/game/Process.h"
 #include "shared/io/Downloadable.h"
 #include "shared/io/SHA1.h"
+#include "test_support/scoped_temp_dir.h"
 #include "test_support/scoped_unwritable.h"
 
 using namespace starter_test;
@@ -26,7 +27,7 @@ class ClientStarterTest : public testing::Test {
   }
   std::vector<std::string> Ids() { return AllErrorIds(browser_); }
 
-  ScopedWorkDir work_;
+  tessaline_test::ScopedTempDir work_{"starter"};
   CefRefPtr<cef_test::RecordingBrowser> browser_ =
       cef_test::RecordingBrowser::Create();
   std::shared_ptr<GameCallbacks> callbacks_ =

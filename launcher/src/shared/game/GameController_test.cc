@@ -20,6 +20,7 @@
 #include "shared/LauncherSettings.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/ui/ClientHandler.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace fs = boost::filesystem;
 
@@ -34,19 +35,14 @@ using reader_test::Fragment;
 class GameControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    workDir = fs::temp_directory_path() / fs::unique_path("controller_%%%%%%");
-    fs::create_directories(workDir);
+    workDir = temp.path();
     // The handler posts its decisions to the UI thread, which is this one.
     // It lives on after the test: the controller it owns holds it.
     handler = new ClientHandler(workDir, boost::none, "java");
     controller = std::make_shared<GameController>(handler, workDir);
     browser = cef_test::RecordingBrowser::Create();
   }
-  void TearDown() override {
-    controller.reset();
-    boost::system::error_code ignored;
-    fs::remove_all(workDir, ignored);
-  }
+  void TearDown() override { controller.reset(); }
 
   // Runs UI tasks until `done`, at most five seconds.
   bool RunUntil(std::function<bool()> done) {
@@ -58,6 +54,7 @@ class GameControllerTest : public ::testing::Test {
   }
 
   cef_test::ScopedBrowserThreads threads;
+  tessaline_test::ScopedTempDir temp{"controller"};
   fs::path workDir;
   CefRefPtr<ClientHandler> handler;
   std::shared_ptr<GameController> controller;

@@ -13,6 +13,7 @@
 #include "DownloadTestUtil.h"
 #include "shared/io/SHA1.h"
 #include "test_support/scoped_descriptor_shortage.h"
+#include "test_support/scoped_temp_dir.h"
 #include "test_support/scoped_unwritable.h"
 
 namespace fs = boost::filesystem;
@@ -30,16 +31,15 @@ boost::shared_future<boost::optional<std::string>> Hash(
 class DownloadablePrepareTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / fs::unique_path("dlp-%%%%%%%%");
-    fs::create_directories(dir_);
+    dir_ = temp_.path();
     target_ = dir_ / "file.bin";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::function<void(LogEntry)> Log() {
     return [this](LogEntry entry) { log_.push_back(entry); };
   }
 
+  tessaline_test::ScopedTempDir temp_{"dlp"};
   fs::path dir_;
   fs::path target_;
   std::vector<LogEntry> log_;
