@@ -35,6 +35,7 @@
 #include "include/test/cef_test_threads.h"
 #include "shared/io/Downloadable.h"
 #include "shared/io/FileDownloadClient.h"
+#include "shared/io/PostVoidCefTask.h"
 #include "shared/io/SHA1.h"
 
 namespace fs = boost::filesystem;

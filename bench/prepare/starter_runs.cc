@@ -123,12 +123,20 @@ std::shared_ptr<ClientStarter> StarterRuns::BuildStarter(
 
   // The start checks that the Java executable exists; the project's
   // packages install the JDK there. It is never run here.
-  std::map<std::string, std::string> installs{{id, fixture_.versionText}};
-  return std::make_shared<ClientStarter>(
-      0, instance.callbacks, id, clientFile, loggerConfig, std::move(libraries),
-      assetIndex, std::move(installs), fs::path("/usr/bin/java"),
-      std::string("-Xmx1G"), std::vector<std::string>{"--version", id},
-      version->GetString("mainClass"), workDir);
+  InstanceDescription description;
+  description.versionId = id;
+  description.client = clientFile;
+  description.loggerConfig = loggerConfig;
+  description.libraries = std::move(libraries);
+  description.assetIndex = assetIndex;
+  description.installs = {{id, fixture_.versionText}};
+  description.javaExecutable = "/usr/bin/java";
+  description.javaArgs = "-Xmx1G";
+  description.gameCommandLine = {"--version", id};
+  description.mainClass = version->GetString("mainClass");
+  description.workDir = workDir;
+  return std::make_shared<ClientStarter>(0, instance.callbacks,
+                                         std::move(description));
 }
 
 StarterRuns::StarterRuns(const Fixture& fixture)

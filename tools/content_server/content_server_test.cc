@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/scoped_temp_dir.h"
+
 namespace tessaline_test {
 namespace {
 
@@ -60,21 +62,16 @@ Fetched Fetch(const std::string& url, long timeout_ms = 5000) {
 class ContentServerTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/content_server_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = temp_.path().string();
     std::ofstream(root_ + "/disk.txt") << "from disk";
     mkdir((root_ + "/folder").c_str(), 0700);
     server_ = std::make_unique<ContentServer>(root_);
     ASSERT_TRUE(server_->Start());
     server_->AddFile("/memory.bin", std::string(100000, 'm'));
   }
-  void TearDown() override {
-    server_.reset();
-    std::string command = "rm -rf '" + root_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
+  void TearDown() override { server_.reset(); }
 
+  tessaline_test::ScopedTempDir temp_{"content_server_test"};
   std::string root_;
   std::unique_ptr<ContentServer> server_;
 };

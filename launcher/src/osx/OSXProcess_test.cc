@@ -22,6 +22,7 @@
 
 #include "osx/OSXProcess.h"
 #include "shared/game/Process.h"
+#include "test_support/scoped_temp_dir.h"
 #include "test_support/wait_until.h"
 
 namespace fs = boost::filesystem;
@@ -114,13 +115,6 @@ bool DescriptorsBackTo(size_t baseline) {
 
 class OSXProcessTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::canonical(fs::temp_directory_path()) /
-           fs::unique_path("process-%%%%-%%%%");
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path WriteFile(const std::string& name,
                      const std::string& contents,
                      int mode = 0755) {
@@ -153,7 +147,8 @@ class OSXProcessTest : public testing::Test {
     return RunToEnd("/bin/sh", {"-c", script});
   }
 
-  fs::path dir_;
+  tessaline_test::ScopedTempDir temp_{"process"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(OSXProcessTest, CreateResolvesAgainstTheCurrentDirectory) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "shared/URLText.h"
+
 #ifndef TESSALINE_VERSIONS_URL_DEFAULT
 #error "TESSALINE_VERSIONS_URL_DEFAULT comes from cmake/Settings.cmake"
 #endif
@@ -16,14 +18,9 @@ std::string Read(const char* variable, const char* fallback) {
   return value && *value ? std::string(value) : std::string(fallback);
 }
 
-std::string WithoutTrailingSlashes(std::string url) {
-  while (!url.empty() && url.back() == '/')
-    url.pop_back();
-  return url;
-}
-
 std::string WithOneTrailingSlash(std::string url) {
-  return WithoutTrailingSlashes(std::move(url)) + "/";
+  return URLText::WithTrailingSlash(
+      URLText::WithoutTrailingSlashes(std::move(url)));
 }
 
 }  // namespace
@@ -31,7 +28,7 @@ std::string WithOneTrailingSlash(std::string url) {
 namespace LauncherSettings {
 
 std::string GetVersionsServerURL() {
-  return WithoutTrailingSlashes(
+  return URLText::WithoutTrailingSlashes(
       Read("TESSALINE_VERSIONS_URL", TESSALINE_VERSIONS_URL_DEFAULT));
 }
 
@@ -55,27 +52,27 @@ std::string GetAssetsServerURL() {
 }
 
 std::string GetAnalyticsServerURL() {
-  return WithoutTrailingSlashes(
+  return URLText::WithoutTrailingSlashes(
       Read("TESSALINE_ANALYTICS_URL", TESSALINE_ANALYTICS_URL_DEFAULT));
 }
 
 std::string GetSessionServerURL() {
-  return WithoutTrailingSlashes(
+  return URLText::WithoutTrailingSlashes(
       Read("TESSALINE_SESSION_URL", TESSALINE_SESSION_URL_DEFAULT));
 }
 
 std::string GetAuthServerURL() {
-  return WithoutTrailingSlashes(
+  return URLText::WithoutTrailingSlashes(
       Read("TESSALINE_AUTH_URL", TESSALINE_AUTH_URL_DEFAULT));
 }
 
 std::string GetApiServerURL() {
-  return WithoutTrailingSlashes(
+  return URLText::WithoutTrailingSlashes(
       Read("TESSALINE_API_URL", TESSALINE_API_URL_DEFAULT));
 }
 
 std::string GetMetaServerURL() {
-  return WithoutTrailingSlashes(
+  return URLText::WithoutTrailingSlashes(
       Read("TESSALINE_META_URL", TESSALINE_META_URL_DEFAULT));
 }
 

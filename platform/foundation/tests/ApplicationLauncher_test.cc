@@ -1,4 +1,5 @@
 #include "foundation/ApplicationLauncher.h"
+#include "test_support/scoped_temp_dir.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -21,12 +22,6 @@ namespace fs = boost::filesystem;
 
 class ApplicationLauncherTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / fs::unique_path("launch-%%%%%%%%");
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Waits up to five seconds for a file the started program writes.
   std::string waitForFile(const fs::path& path) {
     for (int i = 0; i < 500; ++i) {
@@ -41,7 +36,8 @@ class ApplicationLauncherTest : public testing::Test {
     return "";
   }
 
-  fs::path dir_;
+  tessaline_test::ScopedTempDir temp_{"launch"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(ApplicationLauncherTest, BundleExecutableName) {

@@ -10,16 +10,20 @@
 #include <boost/filesystem.hpp>
 
 #include "foundation/MainBundle.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
 
-// A fresh folder below `base`, removed with its tree.
+// A fresh folder below the test's temporary folder, or below `base` (a
+// second file system), removed with its tree.
 class ScopedFolder {
  public:
-  explicit ScopedFolder(const fs::path& base = fs::temp_directory_path())
-      : path_((base / fs::unique_path("filemanager-%%%%%%%%")).string()) {
+  explicit ScopedFolder(const fs::path& base = fs::path())
+      : path_(((base.empty() ? temp_.path() : base) /
+               fs::unique_path("filemanager-%%%%%%%%"))
+                  .string()) {
     fs::create_directories(path_);
   }
   ~ScopedFolder() {
@@ -32,6 +36,7 @@ class ScopedFolder {
   const std::string& path() const { return path_; }
 
  private:
+  tessaline_test::ScopedTempDir temp_{"filemanager"};
   std::string path_;
 };
 

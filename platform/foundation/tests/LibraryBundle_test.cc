@@ -1,4 +1,5 @@
 #include "foundation/LibraryBundle.h"
+#include "test_support/scoped_temp_dir.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -20,8 +21,7 @@ using foundation::LibraryBundle;
 class LibraryBundleTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            fs::unique_path("foundation-bundle-%%%%-%%%%");
+    root_ = temp_.path();
     bundle_ = root_ / "probe.framework";
     fs::create_directories(bundle_ / "Resources" / "lang.lproj");
     Touch(bundle_ / "probe");
@@ -29,10 +29,10 @@ class LibraryBundleTest : public testing::Test {
     Touch(bundle_ / "Resources" / "README");
     Touch(root_ / "secret.txt");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   static void Touch(const fs::path& path) { std::ofstream(path.string()); }
 
+  tessaline_test::ScopedTempDir temp_{"foundation-bundle"};
   fs::path root_;
   fs::path bundle_;
 };

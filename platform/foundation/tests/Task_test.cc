@@ -21,6 +21,7 @@
 
 #include "foundation/Pipe.h"
 #include "foundation/Task.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace foundation {
 namespace {
@@ -194,8 +195,8 @@ TEST_F(InheritanceTest, ChildGetsOnlyTheStandardStreamsAndDefaultSignals) {
 }
 
 TEST(TaskTest, LaunchFailuresAreReportedAsText) {
-  fs::path dir = fs::temp_directory_path() / fs::unique_path("task-%%%%-%%%%");
-  fs::create_directories(dir);
+  tessaline_test::ScopedTempDir temp("task");
+  const fs::path& dir = temp.path();
   std::ofstream(dir / "plain") << "#!/bin/sh\necho no\n";  // Not executable.
   std::ofstream(dir / "garbage") << "neither a program nor a script\n";
   fs::permissions(dir / "garbage", fs::perms(0755));
@@ -223,7 +224,6 @@ TEST(TaskTest, LaunchFailuresAreReportedAsText) {
     task->standardOutput()->fileHandleForReading()->setReadabilityHandler(
         nullptr);
   }
-  fs::remove_all(dir);
 }
 
 TEST(TaskTest, LaunchesOnlyOnce) {

@@ -14,6 +14,7 @@
 #include <boost/filesystem.hpp>
 
 #include "test_support/network.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace {
 
@@ -111,9 +112,8 @@ TEST(URLConnectionTest, MessagesArriveInOrder) {
 
 TEST(URLConnectionTest, CertificatesAreVerified) {
   // A self-signed certificate that no trust store knows.
-  const fs::path dir =
-      fs::temp_directory_path() / fs::unique_path("tls-%%%%%%%%");
-  fs::create_directories(dir);
+  tessaline_test::ScopedTempDir temp("tls");
+  const fs::path& dir = temp.path();
   const std::string key = (dir / "key.pem").string();
   const std::string cert = (dir / "cert.pem").string();
   const std::string command =
@@ -121,7 +121,6 @@ TEST(URLConnectionTest, CertificatesAreVerified) {
       "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
       key + "' -out '" + cert + "' >/dev/null 2>&1";
   if (system(command.c_str()) != 0) {
-    fs::remove_all(dir);
     GTEST_SKIP() << "openssl cannot make a certificate here";
   }
   {
@@ -140,7 +139,6 @@ TEST(URLConnectionTest, CertificatesAreVerified) {
         << delegate.description();
     EXPECT_EQ("", delegate.body());
   }
-  fs::remove_all(dir);
 }
 
 TEST(URLConnectionTest, CancelBeforeStartSendsNothing) {

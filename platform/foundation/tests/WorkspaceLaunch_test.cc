@@ -23,6 +23,7 @@
 #include <boost/filesystem.hpp>
 
 #include "foundation/Workspace.h"
+#include "test_support/scoped_temp_dir.h"
 
 extern char** environ;
 
@@ -63,8 +64,7 @@ const bool kProbeRan = RunProbeIfAsked();
 class WorkspaceLaunchTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::canonical(fs::temp_directory_path()) /
-            fs::unique_path("workspace-%%%%-%%%%");
+    root_ = temp_.path();
     fs::create_directories(root_ / "games");
     fs::create_directories(root_ / "data" / "applications");
     fs::create_directories(root_ / "config");
@@ -76,7 +76,6 @@ class WorkspaceLaunchTest : public testing::Test {
                                 (root_ / "handled").string() + "'\n");
     fs::permissions(root_ / "record", fs::perms(0755));
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   static void Write(const fs::path& path, const std::string& text) {
     std::ofstream(path.string()) << text;
@@ -169,6 +168,7 @@ class WorkspaceLaunchTest : public testing::Test {
     return lines;
   }
 
+  tessaline_test::ScopedTempDir temp_{"workspace"};
   fs::path root_;
 };
 

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem/operations.hpp>
 
+#include "GameCallbacksTestUtil.h"
+#include "GameControllerTestUtil.h"
 #include "foundation/Application.h"
 #include "foundation/MainMenu.h"
 #include "foundation/test/WorkspaceRecorder.h"
@@ -22,9 +24,7 @@
 #include "include/test/cef_test_threads.h"
 #include "launcher_run.h"
 #include "shared/game/GameCallbacks.h"
-#include "shared/game/GameCallbacksTestUtil.h"
 #include "shared/game/GameController.h"
-#include "shared/game/GameControllerTestUtil.h"
 #include "shared/ui/ClientHandler.h"
 #include "test_support/scoped_temp_dir.h"
 #include "window_recorder.h"

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem/operations.hpp>
 
+#include "GameCallbacksTestUtil.h"
+#include "GameControllerTestUtil.h"
 #include "foundation/MainMenu.h"
 #include "include/test/cef_test_dialog.h"
 #include "include/test/cef_test_log.h"
@@ -21,9 +23,7 @@
 #include "launcher_run.h"
 #include "launcher_windows.h"
 #include "shared/game/GameCallbacks.h"
-#include "shared/game/GameCallbacksTestUtil.h"
 #include "shared/game/GameController.h"
-#include "shared/game/GameControllerTestUtil.h"
 #include "shared/ui/ClientHandler.h"
 #include "shared/ui/RunFileDialogCallback.h"
 #include "test_support/scoped_temp_dir.h"

@@ -15,6 +15,7 @@
 #include "foundation/test/WorkspaceRecorder.h"
 #include "include/base/cef_logging.h"
 #include "include/test/cef_test_log.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace fs = boost::filesystem;
 
@@ -28,15 +29,13 @@ using foundation::test::WorkspaceRequest;
 class OSXSystemUtilsTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::canonical(fs::temp_directory_path()) /
-            fs::unique_path("sysutils-%%%%-%%%%");
+    root_ = temp_.path();
     fs::create_directories(root_ / "games");
     fs::create_directories(root_ / "say \"hi\" & go");
     std::ofstream((root_ / "notes.txt").string()) << "notes";
     std::ofstream((root_ / "run.sh").string()) << "#!/bin/sh\n";
     fs::create_directory_symlink(root_ / "games", root_ / "link");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // The path as a log line shows it.
   static std::string Quoted(const fs::path& path) {
@@ -45,6 +44,7 @@ class OSXSystemUtilsTest : public testing::Test {
     return text.str();
   }
 
+  tessaline_test::ScopedTempDir temp_{"sysutils"};
   fs::path root_;
 };
 
@@ -242,15 +242,14 @@ TEST(OSXSystemUtilsInfoTest, WithoutADisplay) {
 class GetResourceTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::canonical(fs::temp_directory_path()) /
-            fs::unique_path("sysutils-bundle-%%%%-%%%%");
+    root_ = temp_.path();
     framework_ = root_ / "Contents" / "Frameworks" / "launcher.framework";
     fs::create_directories(framework_ / "Resources");
     fs::copy_file(TESSALINE_LAUNCHER_LIBRARY, framework_ / "launcher");
     std::ofstream((framework_ / "Resources" / "ui.zip").string()) << "PK";
   }
-  void TearDown() override { fs::remove_all(root_); }
 
+  tessaline_test::ScopedTempDir temp_{"sysutils-bundle"};
   fs::path root_;
   fs::path framework_;
 };

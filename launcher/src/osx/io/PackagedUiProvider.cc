@@ -11,14 +11,9 @@
 #include "include/wrapper/cef_helpers.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
 #include "osx/io/OSXSystemUtils.h"
+#include "shared/URLText.h"
 
 namespace {
-
-std::string WithTrailingSlash(const std::string& url) {
-  if (!url.empty() && url.back() == '/')
-    return url;
-  return url + "/";
-}
 
 // "%XX" becomes its byte; a "%" without two hex digits stays as it is.
 std::string PercentDecode(const std::string& text) {
@@ -46,14 +41,14 @@ UIProvider* UIProvider::Create(const std::string& urlPrefix) {
 }
 
 PackagedUiProvider::PackagedUiProvider(const std::string& urlPrefix)
-    : urlPrefix(WithTrailingSlash(urlPrefix)),
+    : urlPrefix(URLText::WithTrailingSlash(urlPrefix)),
       pendingRequests(std::make_shared<Queue>()),
       weakFactory(this) {}
 
 PackagedUiProvider::PackagedUiProvider(
     const std::string& urlPrefix,
     const boost::filesystem::path& archivePath)
-    : urlPrefix(WithTrailingSlash(urlPrefix)),
+    : urlPrefix(URLText::WithTrailingSlash(urlPrefix)),
       archivePath(archivePath),
       pendingRequests(std::make_shared<Queue>()),
       weakFactory(this) {}

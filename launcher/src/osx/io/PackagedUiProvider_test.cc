@@ -12,9 +12,10 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
+#include "ProviderTestUtil.h"
 #include "include/base/cef_logging.h"
 #include "include/test/cef_test_log.h"
-#include "shared/ui/ProviderTestUtil.h"
+#include "test_support/scoped_temp_dir.h"
 #include "test_support/wait_until.h"
 
 namespace fs = boost::filesystem;
@@ -40,7 +41,7 @@ class PackagedUiProviderTest : public provider_test::ResourceManagerTest {
     ResourceManagerTest::SetUp();
     if (system("zip -v > /dev/null 2>&1") != 0)
       GTEST_SKIP() << "the zip command is missing";
-    root_ = fs::temp_directory_path() / fs::unique_path("ui-%%%%-%%%%");
+    root_ = temp_.path();
     fs::create_directories(root_ / "in");
     fs::create_directories(root_ / "out");
     Put("launcher.html", kPage);
@@ -55,11 +56,7 @@ class PackagedUiProviderTest : public provider_test::ResourceManagerTest {
                    "launcher.html log.html css/main.css js/app.js "
                    "img/Logo.PNG 'my page.html' README empty.txt");
   }
-  void TearDown() override {
-    ResourceManagerTest::TearDown();
-    if (!root_.empty())
-      fs::remove_all(root_);
-  }
+  void TearDown() override { ResourceManagerTest::TearDown(); }
 
   void Put(const std::string& name, const std::string& content) {
     fs::path file = root_ / "in" / name;
@@ -96,6 +93,7 @@ class PackagedUiProviderTest : public provider_test::ResourceManagerTest {
     provider_test::EventLog* const log_;
   };
 
+  tessaline_test::ScopedTempDir temp_{"ui"};
   fs::path root_;
   fs::path archive_;
   provider_test::EventLog passed_on_;

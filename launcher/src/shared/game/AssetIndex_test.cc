@@ -16,9 +16,10 @@
 #include <boost/filesystem.hpp>
 #include <boost/optional/optional_io.hpp>
 
+#include "ReaderTestUtil.h"
 #include "include/cef_parser.h"
 #include "shared/LauncherSettings.h"
-#include "shared/game/ReaderTestUtil.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace fs = boost::filesystem;
 
@@ -33,10 +34,9 @@ const std::string kHashB = "bb39a3ee5e6b4b0d3255bfef95601890afd80709";
 class AssetIndexTest : public testing::Test {
  protected:
   void SetUp() override {
-    assets_ = fs::temp_directory_path() / fs::unique_path("assets-%%%%%%%%");
+    assets_ = temp_.path();
     fs::create_directories(assets_ / "indexes");
   }
-  void TearDown() override { fs::remove_all(assets_); }
 
   fs::path IndexFile() const { return assets_ / "indexes" / "t.json"; }
 
@@ -76,6 +76,7 @@ class AssetIndexTest : public testing::Test {
     EXPECT_EQ(0, error->errorCode.value());
   }
 
+  tessaline_test::ScopedTempDir temp_{"assets"};
   fs::path assets_;
 };
 

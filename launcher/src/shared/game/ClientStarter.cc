@@ -5,13 +5,9 @@
 
 #include <utility>
 
-#include <boost/thread/thread.hpp>
-
-#include "include/base/cef_logging.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/game/VersionText.h"
 #include "shared/io/Downloadable.h"
-#include "shared/io/LogText.h"
 
 namespace fs = boost::filesystem;
 
@@ -26,36 +22,26 @@ boost::shared_future<boost::optional<std::string>> ReadyHash(
 
 ClientStarter::ClientStarter(int token,
                              std::shared_ptr<GameCallbacks> callbacks,
-                             std::string versionId,
-                             CefRefPtr<GameFile> client,
-                             std::shared_ptr<LoggerConfig> loggerConfig,
-                             std::vector<GameLibrary> libraries,
-                             std::shared_ptr<AssetIndex> assetIndex,
-                             std::map<std::string, std::string> installs,
-                             fs::path javaExecutable,
-                             std::string javaArgs,
-                             std::vector<std::string> gameCommandLine,
-                             std::string mainClass,
-                             fs::path workDir)
+                             InstanceDescription description)
     : callbacks(std::move(callbacks)),
       token(token),
-      libraries(std::move(libraries)),
-      versionId(std::move(versionId)),
-      installs(std::move(installs)),
-      assetIndex(std::move(assetIndex)),
-      client(std::move(client)),
-      loggerConfig(std::move(loggerConfig)),
+      libraries(std::move(description.libraries)),
+      versionId(std::move(description.versionId)),
+      installs(std::move(description.installs)),
+      assetIndex(std::move(description.assetIndex)),
+      client(std::move(description.client)),
+      loggerConfig(std::move(description.loggerConfig)),
       progressPeriod(boost::posix_time::microseconds(200000)),
       totalBytes(0),
       completedBytes(0),
-      javaArgs(std::move(javaArgs)),
-      javaExecutable(std::move(javaExecutable)),
-      mainClass(std::move(mainClass)),
-      gameCommandLine(std::move(gameCommandLine)),
-      versionsDir(workDir / "versions"),
-      librariesDir(workDir / "libraries"),
-      assetsDir(workDir / "assets"),
-      nativesRoot(NativesRoot(workDir)),
+      javaArgs(std::move(description.javaArgs)),
+      javaExecutable(std::move(description.javaExecutable)),
+      mainClass(std::move(description.mainClass)),
+      gameCommandLine(std::move(description.gameCommandLine)),
+      versionsDir(description.workDir / "versions"),
+      librariesDir(description.workDir / "libraries"),
+      assetsDir(description.workDir / "assets"),
+      nativesRoot(NativesRoot(description.workDir)),
       preparation(Preparation::kNotStarted),
       starting(false),
       started(false) {
@@ -95,34 +81,6 @@ fs::path ClientStarter::NativesRoot(const fs::path& workDir) {
   return workDir / ".natives";
 }
 
-void ClientStarter::Prepare() {
-  {
-    std::lock_guard<std::mutex> hold(stateMutex);
-    if (preparation != Preparation::kNotStarted) {
-      LOG(WARNING) << "Preparation of " << CutForLog(versionId)
-                   << " was already begun";
-      return;
-    }
-    preparation = Preparation::kRunning;
-  }
-  std::shared_ptr<ClientStarter> self = shared_from_this();
-  try {
-    boost::thread worker([self] { self->RunPreparation(); });
-    worker.detach();
-  } catch (const std::exception& e) {
-    // No thread: the instance can never become ready. Say so instead of
-    // leaving the page waiting.
-    {
-      std::lock_guard<std::mutex> hold(stateMutex);
-      preparation = Preparation::kFailed;
-    }
-    stateChanged.notify_all();
-    Fail(LaunchError(LaunchErrors::INTERNAL_ERROR)
-             .WithDetails(std::string("Couldn't start the preparation: ") +
-                          e.what()));
-  }
-}
-
 void ClientStarter::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
   callbacks->RemoveBrowser(browser);
 }
@@ -153,6 +111,11 @@ void ClientStarter::Fail(LaunchError error) const {
 void ClientStarter::Log(LogEntry::Level level,
                         const std::string& message) const {
   callbacks->Log(LogEntry(level, message));
+}
+
+ProgressPhase::FailFunction ClientStarter::FailFunction() const {
+  std::shared_ptr<const ClientStarter> self = shared_from_this();
+  return [self](LaunchError error) { self->Fail(std::move(error)); };
 }
 
 std::function<void(LogEntry)> ClientStarter::LogCallback() const {

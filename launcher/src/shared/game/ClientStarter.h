@@ -3,6 +3,14 @@
 // file of the version and reports "ready"; the start downloads what is
 // missing, extracts the native libraries, writes the version files and builds
 // the Java command line.
+//
+// One class over files named for its phases: ClientStarter.cc (construction
+// and what every phase uses), ClientStarterPrepare.cc (preparation),
+// ClientStarterStart.cc (the start pipeline and the progress its phases
+// send), ClientStarterDownload.cc, ClientStarterNatives.cc,
+// ClientStarterInstall.cc (version files) and ClientStarterJava.cc (the
+// command line and the process). The progress mechanism is ProgressPhase, the
+// unpacking of one jar NativesJar.
 
 #ifndef LAUNCHER_SRC_SHARED_GAME_CLIENTSTARTER_H_
 #define LAUNCHER_SRC_SHARED_GAME_CLIENTSTARTER_H_
@@ -17,8 +25,6 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/deadline_timer.hpp>
-#include <boost/asio/io_service.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/filesystem/path.hpp>
 #include <boost/optional.hpp>
@@ -29,9 +35,11 @@
 #include "shared/game/GameFile.h"
 #include "shared/game/GameLibrary.h"
 #include "shared/game/GameStarter.h"
+#include "shared/game/InstanceDescription.h"
 #include "shared/game/LaunchError.h"
 #include "shared/game/LogEntry.h"
 #include "shared/game/LoggerConfig.h"
+#include "shared/game/ProgressPhase.h"
 
 class Downloadable;
 
@@ -46,39 +54,16 @@ class Downloadable;
 class ClientStarter : public GameStarter,
                       public std::enable_shared_from_this<ClientStarter> {
  public:
-  // Shared by the progress tick and the worker of one download or
-  // extraction phase. The loop and the timer run on the pipeline thread; the
-  // worker only posts to the loop and sets the flag.
-  struct ProgressPhase {
-    ProgressPhase() : timer(loop) {}
-    boost::asio::io_service loop;
-    boost::asio::deadline_timer timer;
-    std::atomic<bool> failed{false};
-  };
-  // The file being downloaded, read by the download tick.
-  struct CurrentFile {
-    std::mutex mutex;
-    std::shared_ptr<Downloadable> file;
-  };
-  // The file name of the natives jar being extracted.
-  struct CurrentName {
-    std::mutex mutex;
-    std::string name;
-  };
+  // What the download tick reads of its phase: the file being downloaded.
+  using CurrentFile = ProgressPhase::Slot<std::shared_ptr<Downloadable>>;
+  // What the extraction tick reads: the file name of the jar being unpacked.
+  using CurrentName = ProgressPhase::Slot<std::string>;
 
+  // UI thread. `description` comes from GameController::DescribeInstance;
+  // its parts become the fields below.
   ClientStarter(int token,
                 std::shared_ptr<GameCallbacks> callbacks,
-                std::string versionId,
-                CefRefPtr<GameFile> client,
-                std::shared_ptr<LoggerConfig> loggerConfig,
-                std::vector<GameLibrary> libraries,
-                std::shared_ptr<AssetIndex> assetIndex,
-                std::map<std::string, std::string> installs,
-                boost::filesystem::path javaExecutable,
-                std::string javaArgs,
-                std::vector<std::string> gameCommandLine,
-                std::string mainClass,
-                boost::filesystem::path workDir);
+                InstanceDescription description);
   // Neither waits for threads nor removes files.
   ~ClientStarter() override;
 
@@ -115,10 +100,8 @@ class ClientStarter : public GameStarter,
   // A new natives folder in the private folder below the work directory.
   boost::optional<LaunchError> CreateTempDir(
       std::shared_ptr<boost::filesystem::path> out) const;
-  // Unpacks the library's jar into `destination`; never writes outside it.
-  // Each entry is streamed to its file in chunks and counts only when all of
-  // its recorded size was read and its CRC checked; a damaged entry's file
-  // is removed and the error is INVALID_LIBRARY_ZIP.
+  // Unpacks the library's jar, below `librariesDir`, into `destination`
+  // (NativesJar::Extract); never writes outside it.
   boost::optional<LaunchError> ExtractLibrary(
       const GameLibrary& library,
       const boost::filesystem::path& destination) const;
@@ -155,22 +138,23 @@ class ClientStarter : public GameStarter,
   bool FetchAssetIndex(const std::function<void(LogEntry)>& log);
   StartResult RunStart();
   StartResult RunPipeline();
-  // Runs `work` on a worker thread while the loop of `phase` runs ticks on
-  // this thread; returns once the loop has stopped and the worker has ended.
-  bool RunProgressPhase(std::shared_ptr<ProgressPhase> phase,
-                        std::function<void()> firstTick,
-                        std::function<void()> work,
-                        const std::string& what);
-  // The end of a phase, from its worker: cancel the timer, stop the loop.
-  static void EndPhase(std::shared_ptr<ProgressPhase> phase);
+  // The tick both phases share (pipeline thread): nothing for a cancelled
+  // timer; for any other timer error the phase fails with an INTERNAL_ERROR
+  // whose details are `timerDetails` and its loop stops; otherwise the page
+  // gets the dictionary of `progress`, and the timer ticks again after
+  // `progressPeriod` with the same arguments.
+  void ProgressTick(
+      const boost::system::error_code& error,
+      std::shared_ptr<ProgressPhase> phase,
+      const char* timerDetails,
+      std::function<CefRefPtr<CefDictionaryValue>()> progress) const;
   // The progress dictionary both phases send.
   CefRefPtr<CefDictionaryValue> ProgressDictionary(
       const std::string& status,
       unsigned long long current,
       const std::string& filename) const;
-  void ReportTimerError(const boost::system::error_code& error,
-                        ProgressPhase& phase,
-                        const std::string& details) const;
+  // Reports to the page from any thread, keeping the starter alive.
+  ProgressPhase::FailFunction FailFunction() const;
   // The error for a version id of `installs` that names no single folder
   // below `versionsDir`, or none.
   boost::optional<LaunchError> CheckVersionId(const std::string& id) const;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/game/FixtureStarterTestUtil.h"
+#include "FixtureStarterTestUtil.h"
 
 using namespace starter_test;
 using std::chrono::milliseconds;

@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ClientStarterTestUtil.h"
+#include "GameCallbacksTestUtil.h"
 #include "content_server.h"
 #include "include/test/cef_test_threads.h"
-#include "shared/game/ClientStarterTestUtil.h"
-#include "shared/game/GameCallbacksTestUtil.h"
 #include "shared/game/Process.h"
 #include "shared/io/Downloadable.h"
 #include "shared/io/FileDownloadClient.h"
@@ -214,7 +214,7 @@ class StarterHttpTest : public testing::Test {
   }
 
   cef_test::ScopedBrowserThreads threads_;
-  ScopedWorkDir work_;
+  tessaline_test::ScopedTempDir work_{"starter"};
   tessaline_test::ContentServer server_;
   tessaline_test::ScopedTempDir served_{"served"};
   std::unique_ptr<ServerProcess> process_;

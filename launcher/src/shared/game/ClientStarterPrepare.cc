@@ -1,6 +1,6 @@
-// The client starter's preparation: the asset index, the local check of every
-// file on a bounded pool of threads, the version files and the "ready"
-// report.
+// The client starter's preparation: its worker thread, the asset index, the
+// local check of every file on a bounded pool of threads, the version files
+// and the "ready" report.
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +15,9 @@
 #include "shared/LauncherSettings.h"
 #include "shared/game/ClientStarter.h"
 #include "shared/game/GameCallbacks.h"
+#include "shared/game/VersionText.h"
 #include "shared/io/Downloadable.h"
+#include "shared/io/LogText.h"
 #include "shared/io/SHA1.h"
 
 namespace fs = boost::filesystem;
@@ -31,6 +33,34 @@ size_t CheckThreadCount(size_t checks) {
 }
 
 }  // namespace
+
+void ClientStarter::Prepare() {
+  {
+    std::lock_guard<std::mutex> hold(stateMutex);
+    if (preparation != Preparation::kNotStarted) {
+      LOG(WARNING) << "Preparation of " << CutForLog(versionId)
+                   << " was already begun";
+      return;
+    }
+    preparation = Preparation::kRunning;
+  }
+  std::shared_ptr<ClientStarter> self = shared_from_this();
+  try {
+    boost::thread worker([self] { self->RunPreparation(); });
+    worker.detach();
+  } catch (const std::exception& e) {
+    // No thread: the instance can never become ready. Say so instead of
+    // leaving the page waiting.
+    {
+      std::lock_guard<std::mutex> hold(stateMutex);
+      preparation = Preparation::kFailed;
+    }
+    stateChanged.notify_all();
+    Fail(LaunchError(LaunchErrors::INTERNAL_ERROR)
+             .WithDetails(std::string("Couldn't start the preparation: ") +
+                          e.what()));
+  }
+}
 
 void ClientStarter::RunPreparation() {
   bool ready = false;
@@ -247,7 +277,7 @@ bool ClientStarter::CheckInstallation() {
       Fail(*error);
       return false;
     }
-    fs::path file = versionsDir / id / (id + ".json");
+    fs::path file = versionsDir / VersionText::VersionFile(id, ".json");
     std::string what =
         "Local installation of " + id + " (" + file.string() + ")";
     boost::system::error_code ec;

@@ -1,5 +1,6 @@
-// The client starter's start: the pipeline thread, the download phase with
-// its progress ticks, and the progress mechanism the extraction phase shares.
+// The client starter's start: the pipeline thread and its phases in order,
+// the switch of the game output to XML, and the progress tick that the
+// download and the extraction phase share.
 
 #include <cstdint>
 #include <exception>
@@ -8,7 +9,6 @@
 
 #include <boost/asio/error.hpp>
 #include <boost/filesystem/operations.hpp>
-#include <boost/thread/thread.hpp>
 
 #include "include/base/cef_logging.h"
 #include "shared/game/ClientStarter.h"
@@ -120,136 +120,34 @@ GameStarter::StartResult ClientStarter::RunPipeline() {
   return StartGame();
 }
 
-bool ClientStarter::DownloadFiles() {
-  if (downloads.empty())
-    return true;
-  auto phase = std::make_shared<ProgressPhase>();
-  auto current = std::make_shared<CurrentFile>();
-  current->file = downloads.front();
-
-  std::shared_ptr<ClientStarter> self = shared_from_this();
-  std::vector<std::shared_ptr<Downloadable>> files = downloads;
-  std::function<void(LogEntry)> log = LogCallback();
-  auto work = [self, phase, current, files, log] {
-    // One file after another, each started on the IO thread as soon as the
-    // one before has landed; the tick reads the slot meanwhile.
-    boost::optional<LaunchError> error = Downloadable::DownloadInTurn(
-        files, log,
-        [current](const std::shared_ptr<Downloadable>& file) {
-          std::lock_guard<std::mutex> hold(current->mutex);
-          current->file = file;
-        },
-        [self](const std::shared_ptr<Downloadable>& file) {
-          self->completedBytes += file->received.value_or(0);
-        });
-    if (error) {
-      phase->failed = true;
-      self->Fail(*error);
-    }
-  };
-  return RunProgressPhase(
-      phase,
-      [this, phase, current] {
-        UpdateDownloadProgress(boost::system::error_code(), phase, current);
-      },
-      work, "Downloading the game files");
-}
-
-void ClientStarter::UpdateDownloadProgress(
-    const boost::system::error_code& error,
-    std::shared_ptr<ProgressPhase> phase,
-    std::shared_ptr<CurrentFile> current) const {
-  if (error == boost::asio::error::operation_aborted)
-    return;
-  if (error) {
-    ReportTimerError(error, *phase, "Performing download progress callback");
-    return;
-  }
-  std::shared_ptr<Downloadable> file;
-  {
-    std::lock_guard<std::mutex> hold(current->mutex);
-    file = current->file;
-  }
-  unsigned long long bytes =
-      completedBytes + (file ? file->received.value_or(0) : 0);
-  callbacks->OnProgress(
-      ProgressDictionary("downloading", bytes, file ? file->displayName : ""));
-
-  phase->timer.expires_from_now(progressPeriod);
-  std::shared_ptr<const ClientStarter> self = shared_from_this();
-  phase->timer.async_wait(
-      [self, phase, current](const boost::system::error_code& next) {
-        self->UpdateDownloadProgress(next, phase, current);
-      });
-}
-
 bool ClientStarter::ConfigureLogging() {
   if (loggerConfig)
     callbacks->SetXMLLogging();
   return true;
 }
 
-bool ClientStarter::RunProgressPhase(std::shared_ptr<ProgressPhase> phase,
-                                     std::function<void()> firstTick,
-                                     std::function<void()> work,
-                                     const std::string& what) {
-  firstTick();
-
-  std::shared_ptr<ClientStarter> self = shared_from_this();
-  boost::thread worker;
-  try {
-    worker = boost::thread([self, phase, work, what] {
-      try {
-        work();
-      } catch (const std::exception& e) {
-        phase->failed = true;
-        self->Fail(LaunchError(LaunchErrors::INTERNAL_ERROR)
-                       .WithDetails(what + ": " + e.what()));
-      } catch (...) {
-        phase->failed = true;
-        self->Fail(LaunchError(LaunchErrors::INTERNAL_ERROR).WithDetails(what));
-      }
-      EndPhase(phase);
-    });
-  } catch (const std::exception& e) {
+void ClientStarter::ProgressTick(
+    const boost::system::error_code& error,
+    std::shared_ptr<ProgressPhase> phase,
+    const char* timerDetails,
+    std::function<CefRefPtr<CefDictionaryValue>()> progress) const {
+  if (error == boost::asio::error::operation_aborted)
+    return;
+  if (error) {
     phase->failed = true;
     Fail(LaunchError(LaunchErrors::INTERNAL_ERROR)
-             .WithDetails(what +
-                          ": couldn't start a worker thread: " + e.what()));
-  }
-
-  std::exception_ptr loopError;
-  if (worker.joinable()) {
-    try {
-      phase->loop.run();
-    } catch (...) {
-      loopError = std::current_exception();
-      phase->failed = true;
-    }
-    // The worker goes on after a failing tick; a start tried again must not
-    // meet it, so the phase ends only with it.
-    worker.join();
-  }
-
-  // Run what is left (the cancelled tick, an end posted after a stop), so
-  // that no handler keeps the phase alive.
-  boost::system::error_code ignored;
-  phase->timer.cancel(ignored);
-  do {
-    phase->loop.restart();
-  } while (phase->loop.poll(ignored) > 0);
-
-  if (loopError)
-    std::rethrow_exception(loopError);
-  return !phase->failed;
-}
-
-// static
-void ClientStarter::EndPhase(std::shared_ptr<ProgressPhase> phase) {
-  phase->loop.post([phase] {
-    boost::system::error_code ignored;
-    phase->timer.cancel(ignored);
+             .WithError(error)
+             .WithDetails(timerDetails));
     phase->loop.stop();
+    return;
+  }
+  callbacks->OnProgress(progress());
+
+  phase->timer.expires_from_now(progressPeriod);
+  std::shared_ptr<const ClientStarter> self = shared_from_this();
+  phase->timer.async_wait([self, phase, timerDetails,
+                           progress](const boost::system::error_code& next) {
+    self->ProgressTick(next, phase, timerDetails, progress);
   });
 }
 
@@ -267,16 +165,6 @@ CefRefPtr<CefDictionaryValue> ClientStarter::ProgressDictionary(
   progress->SetInt("totalBytes", Low32(totalBytes));
   progress->SetString("currentFilename", filename);
   return progress;
-}
-
-void ClientStarter::ReportTimerError(const boost::system::error_code& error,
-                                     ProgressPhase& phase,
-                                     const std::string& details) const {
-  phase.failed = true;
-  Fail(LaunchError(LaunchErrors::INTERNAL_ERROR)
-           .WithError(error)
-           .WithDetails(details));
-  phase.loop.stop();
 }
 
 void ClientStarter::RemoveNativesDir() {

@@ -1,37 +1,24 @@
 // The client starter's parts that need no server: the download list and the
-// class path it builds, the Java command line, natives extraction, the
-// natives folder, and the version files.
+// class path it builds, the Java command line, the natives folder and the
+// jar it unpacks into it, the version files, and the progress ticks.
 
 #include "shared/game/ClientStarter.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <boost/asio/error.hpp>
 
-#include "fixtures.h"
-#include "shared/game/ClientStarterTestUtil.h"
+#include "ClientStarterTestUtil.h"
 #include "shared/game/Process.h"
 #include "shared/io/Downloadable.h"
 #include "shared/io/SHA1.h"
+#include "test_support/scoped_temp_dir.h"
 #include "test_support/scoped_unwritable.h"
 
 using namespace starter_test;
 
 namespace {
-
-// One of the generated natives jars (tests/fixtures/make_natives_jars.cc).
-std::string FixtureJar(const std::string& name) {
-  return ReadFile(fs::path(tessaline_fixtures::kNativesDir) / name);
-}
-
-// The most memory this process has held so far.
-long PeakMemoryKiB() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 class ClientStarterTest : public testing::Test {
  protected:
@@ -40,7 +27,7 @@ class ClientStarterTest : public testing::Test {
   }
   std::vector<std::string> Ids() { return AllErrorIds(browser_); }
 
-  ScopedWorkDir work_;
+  tessaline_test::ScopedTempDir work_{"starter"};
   CefRefPtr<cef_test::RecordingBrowser> browser_ =
       cef_test::RecordingBrowser::Create();
   std::shared_ptr<GameCallbacks> callbacks_ =
@@ -178,147 +165,26 @@ TEST_F(ClientStarterTest, NativesFolderIsPrivateAndNewForEveryStart) {
   EXPECT_EQ(LaunchErrors::CANT_CREATE_TEMP_DIR, error->id);
 }
 
-TEST_F(ClientStarterTest, ExtractLibraryCases) {
-  const std::string escape = "tessaline-starter-escape";
-  struct Case {
-    const char* name;
-    std::string bytes;  // the jar; none written when empty
-    std::vector<std::string> exclude;
-    std::string id;  // "" for success
-    std::string details;
-    std::vector<std::string> written;
-  } cases[] = {
-      {"filters and folders",
-       ZipBytes({{"META-INF/", ""},
-                 {"META-INF/MANIFEST.MF", "manifest"},
-                 {"liba.so", "A"},
-                 {"empty.so", ""},
-                 {"linux/x64/libb.so", "BB"},
-                 {"liba.so", "A2"}}),
-       {"META-INF/"},
-       "",
-       "",
-       {"liba.so", "linux/x64/libb.so"}},
-      {"no exclusions",
-       ZipBytes({{"META-INF/MANIFEST.MF", "m"}}),
-       {},
-       "",
-       "",
-       {"META-INF/MANIFEST.MF"}},
-      {"missing jar", "", {}, LaunchErrors::CANT_EXTRACT_NATIVES, "", {}},
-      {"not a zip",
-       "plain text, no archive",
-       {},
-       LaunchErrors::INVALID_LIBRARY_ZIP,
-       "",
-       {}},
-      // The zip library refuses an archive without entries as it opens it.
-      {"no entries",
-       ZipBytes({}),
-       {},
-       LaunchErrors::INVALID_LIBRARY_ZIP,
-       "",
-       {}},
-      {"absolute entry",
-       ZipBytes({{"ok.so", "1"}, {"/tmp/" + escape, "evil"}}),
-       {},
-       LaunchErrors::INVALID_LIBRARY_ZIP,
-       "",
-       {"ok.so"}},
-      {"entry stepping up",
-       ZipBytes({{"a/../../" + escape, "evil"}}),
-       {},
-       LaunchErrors::INVALID_LIBRARY_ZIP,
-       "",
-       {}},
-      {"excluded escaping entry is skipped",
-       ZipBytes({{"../" + escape, "evil"}, {"ok.so", "1"}}),
-       {"../"},
-       "",
-       "",
-       {"ok.so"}},
-      {"checksum mismatch",
-       ZipBytes({{"bad.so", "payload", true}}),
-       {},
-       LaunchErrors::INVALID_LIBRARY_ZIP,
-       "Couldn't close file",
-       {}},
-      // Written by minizip: entries that end before their recorded size.
-      // Their CRC is never checked, so only counting the bytes finds them.
-      {"deflate stream broken half-way",
-       FixtureJar("broken-deflate.jar"),
-       {},
-       LaunchErrors::INVALID_LIBRARY_ZIP,
-       "Couldn't read file",
-       {}},
-      {"400 bytes recorded as 1 GiB",
-       FixtureJar("claims-more.jar"),
-       {},
-       LaunchErrors::INVALID_LIBRARY_ZIP,
-       "Couldn't read file",
-       {}},
-      // Made by the zip program, then damaged: neither a stream that fails
-      // at once nor one that fails part-way leaves a file behind.
-      {"zip's archive, first block invalid",
-       FixtureJar("zip-bad-block.jar"),
-       {},
-       LaunchErrors::INVALID_LIBRARY_ZIP,
-       "Couldn't read file",
-       {}},
-      {"zip's archive, bytes overwritten",
-       FixtureJar("zip-overwritten.jar"),
-       {},
-       LaunchErrors::INVALID_LIBRARY_ZIP,
-       "Couldn't read file",
-       {}},
-      {"a good entry before a damaged one",
-       ZipBytes({{"ok.so", "1"}, {"bad.so", "payload", true}}),
-       {},
-       LaunchErrors::INVALID_LIBRARY_ZIP,
-       "Couldn't close file",
-       {"ok.so"}},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = "n/natives-" + std::to_string(n++) + ".jar";
-    const fs::path jar = work_.path() / "libraries" / path;
-    if (!c.bytes.empty())
-      WriteFile(jar, c.bytes);
-    InstanceSetup setup;
-    setup.libraries.push_back(Library(path, true, c.exclude));
-    std::shared_ptr<ClientStarter> starter = Build(setup);
-    auto dest = std::make_shared<fs::path>();
-    ASSERT_FALSE(starter->CreateTempDir(dest));
+// The starter unpacks a library's jar from below the libraries folder; what
+// the unpacking does with each entry is NativesJar's (NativesJar_test.cc).
+TEST_F(ClientStarterTest, ExtractLibraryTakesTheJarBelowTheLibraries) {
+  WriteFile(work_.path() / "libraries/n/natives.jar",
+            ZipBytes({{"liba.so", "A"}}));
+  InstanceSetup setup;
+  setup.libraries = {Library("n/natives.jar", true),
+                     Library("n/missing.jar", true)};
+  std::shared_ptr<ClientStarter> starter = Build(setup);
+  auto dest = std::make_shared<fs::path>();
+  ASSERT_FALSE(starter->CreateTempDir(dest));
 
-    const long peakBefore = PeakMemoryKiB();
-    boost::optional<LaunchError> error =
-        starter->ExtractLibrary(setup.libraries.front(), *dest);
-    // An entry is streamed in chunks, whatever size it claims.
-    EXPECT_LT(PeakMemoryKiB() - peakBefore, 64 * 1024);
-    if (c.id.empty()) {
-      EXPECT_FALSE(error) << error->id;
-    } else if (!error) {
-      ADD_FAILURE() << "extracted although it must fail";
-    } else {
-      EXPECT_EQ(c.id, error->id);
-      EXPECT_EQ(jar, error->file.value_or(fs::path()));
-      EXPECT_EQ(c.details, error->details.value_or(""));
-    }
-    std::vector<std::string> written;
-    for (fs::recursive_directory_iterator it(*dest), end; it != end; ++it) {
-      if (fs::is_regular_file(it->status()))
-        written.push_back(fs::relative(it->path(), *dest).string());
-    }
-    std::sort(written.begin(), written.end());
-    EXPECT_EQ(c.written, written);
-    if (c.name == std::string("filters and folders")) {
-      EXPECT_EQ("A2", ReadFile(*dest / "liba.so"));  // the later entry wins
-    }
-    EXPECT_FALSE(fs::exists(fs::path("/tmp") / escape));
-    EXPECT_FALSE(fs::exists(dest->parent_path() / escape));
-    EXPECT_FALSE(fs::exists(work_.path() / escape));
-  }
+  EXPECT_FALSE(starter->ExtractLibrary(setup.libraries[0], *dest));
+  EXPECT_EQ("A", ReadFile(*dest / "liba.so"));
+  boost::optional<LaunchError> error =
+      starter->ExtractLibrary(setup.libraries[1], *dest);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::CANT_EXTRACT_NATIVES, error->id);
+  EXPECT_EQ(work_.path() / "libraries/n/missing.jar",
+            error->file.value_or(fs::path()));
 }
 
 TEST_F(ClientStarterTest, CheckInstallationKeepsWhatMustBeWritten) {
@@ -434,20 +300,20 @@ TEST_F(ClientStarterTest, AFailingProgressTimerEndsThePhase) {
     const char* name;
     std::function<void(ClientStarter&,
                        const boost::system::error_code&,
-                       std::shared_ptr<ClientStarter::ProgressPhase>)>
+                       std::shared_ptr<ProgressPhase>)>
         tick;
     std::string details;
   } cases[] = {
       {"download",
        [](ClientStarter& starter, const boost::system::error_code& error,
-          std::shared_ptr<ClientStarter::ProgressPhase> phase) {
+          std::shared_ptr<ProgressPhase> phase) {
          starter.UpdateDownloadProgress(
              error, phase, std::make_shared<ClientStarter::CurrentFile>());
        },
        "Performing download progress callback"},
       {"extraction",
        [](ClientStarter& starter, const boost::system::error_code& error,
-          std::shared_ptr<ClientStarter::ProgressPhase> phase) {
+          std::shared_ptr<ProgressPhase> phase) {
          starter.UpdateExtractProgress(
              error, phase, std::make_shared<ClientStarter::CurrentName>());
        },
@@ -457,7 +323,7 @@ TEST_F(ClientStarterTest, AFailingProgressTimerEndsThePhase) {
     SCOPED_TRACE(c.name);
     browser_->ClearMessages();
     std::shared_ptr<ClientStarter> starter = Build(InstanceSetup());
-    auto phase = std::make_shared<ClientStarter::ProgressPhase>();
+    auto phase = std::make_shared<ProgressPhase>();
     c.tick(*starter, aborted, phase);
     EXPECT_TRUE(Reports(browser_).empty());
     EXPECT_FALSE(phase->failed);

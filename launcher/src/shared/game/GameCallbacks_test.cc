@@ -14,9 +14,9 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/filesystem.hpp>
 
+#include "GameCallbacksTestUtil.h"
 #include "include/base/cef_logging.h"
 #include "include/test/cef_test_log.h"
-#include "shared/game/GameCallbacksTestUtil.h"
 
 namespace fs = boost::filesystem;
 using cef_test::RecordingBrowser;

@@ -21,10 +21,8 @@ namespace {
 typedef boost::unique_lock<boost::shared_mutex> ExclusiveLock;
 typedef boost::shared_lock<boost::shared_mutex> SharedLock;
 
-void FailCorrupt(const std::shared_ptr<GameCallbacks>& callbacks,
-                 const std::string& details) {
-  callbacks->OnFailed(
-      {LaunchError(LaunchErrors::CORRUPT_VERSION).WithDetails(details)});
+LaunchError Corrupt(const std::string& details) {
+  return LaunchError(LaunchErrors::CORRUPT_VERSION).WithDetails(details);
 }
 
 // The first id of `ids` (name, value) that may not be one path component
@@ -57,9 +55,31 @@ void GameController::AddGameInstance(
     bool /*server*/) {
   if (!callbacks)
     return;
-  if (!version || !configuration) {
-    FailCorrupt(callbacks, "The version and the configuration must be objects");
+  boost::optional<LaunchError> error;
+  boost::optional<InstanceDescription> description =
+      DescribeInstance(configuration, version, installs, std::move(libraries),
+                       std::move(gameCommandLine), workDir, error);
+  if (!description) {
+    callbacks->OnFailed({*error});
     return;
+  }
+  // The instance's starter, stored under the next token and prepared.
+  StoreAndPrepare(std::make_shared<ClientStarter>(nextToken, callbacks,
+                                                  std::move(*description)));
+}
+
+// static
+boost::optional<InstanceDescription> GameController::DescribeInstance(
+    CefRefPtr<CefDictionaryValue> configuration,
+    CefRefPtr<CefDictionaryValue> version,
+    CefRefPtr<CefDictionaryValue> installs,
+    std::vector<GameLibrary> libraries,
+    std::vector<std::string> gameCommandLine,
+    const boost::filesystem::path& workDir,
+    boost::optional<LaunchError>& error) {
+  if (!version || !configuration) {
+    error = Corrupt("The version and the configuration must be objects");
+    return boost::none;
   }
 
   // What the instance is made of: the version's id, client download, asset
@@ -85,12 +105,12 @@ void GameController::AddGameInstance(
   // The logging configuration, when the version has one.
   std::shared_ptr<LoggerConfig> loggerConfig;
   if (version->HasKey("logging")) {
-    boost::optional<LaunchError> error;
+    boost::optional<LaunchError> loggingError;
     loggerConfig = LoggerConfig::Create(version->GetDictionary("logging"),
-                                        "client", error);
-    if (error) {
-      callbacks->OnFailed({*error});
-      return;
+                                        "client", loggingError);
+    if (loggingError) {
+      error = std::move(loggingError);
+      return boost::none;
     }
   }
 
@@ -101,8 +121,8 @@ void GameController::AddGameInstance(
     ids.push_back({"logging.client.file.id", loggerConfig->id});
   const std::string unsafe = FirstUnsafeId(ids);
   if (!unsafe.empty()) {
-    FailCorrupt(callbacks, "Invalid " + unsafe + " for a file name");
-    return;
+    error = Corrupt("Invalid " + unsafe + " for a file name");
+    return boost::none;
   }
 
   // Installed version texts by version id.
@@ -114,14 +134,19 @@ void GameController::AddGameInstance(
       installed[key.ToString()] = installs->GetString(key).ToString();
   }
 
-  // The instance's starter, stored under the next token and prepared.
-  std::shared_ptr<GameStarter> starter = std::make_shared<ClientStarter>(
-      nextToken, callbacks, versionId,
-      GameFile::Create(versionId, clientDownload), loggerConfig,
-      std::move(libraries), AssetIndex::Create(assetsId, assetIndexDictionary),
-      std::move(installed), boost::filesystem::path(javaDir), javaArgs,
-      std::move(gameCommandLine), mainClass, workDir);
-  StoreAndPrepare(std::move(starter));
+  InstanceDescription description;
+  description.versionId = versionId;
+  description.client = GameFile::Create(versionId, clientDownload);
+  description.loggerConfig = std::move(loggerConfig);
+  description.libraries = std::move(libraries);
+  description.assetIndex = AssetIndex::Create(assetsId, assetIndexDictionary);
+  description.installs = std::move(installed);
+  description.javaExecutable = javaDir;
+  description.javaArgs = javaArgs;
+  description.gameCommandLine = std::move(gameCommandLine);
+  description.mainClass = mainClass;
+  description.workDir = workDir;
+  return description;
 }
 
 int GameController::AddStarterForTesting(std::shared_ptr<GameStarter> starter) {

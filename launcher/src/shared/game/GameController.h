@@ -25,6 +25,8 @@
 #include "include/cef_values.h"
 #include "shared/game/GameLibrary.h"
 #include "shared/game/GameStarter.h"
+#include "shared/game/InstanceDescription.h"
+#include "shared/game/LaunchError.h"
 
 class ClientHandler;
 class GameCallbacks;
@@ -50,6 +52,24 @@ class GameController : public std::enable_shared_from_this<GameController> {
                        std::vector<std::string> gameCommandLine,
                        int progressInterval,
                        bool server);
+
+  // What AddGameInstance builds an instance from: the version's id, client
+  // download ("downloads.client"), asset index ("assets", "legacy" when
+  // absent; "assetIndex"), main class and logging configuration, the
+  // configuration's Java executable ("javaDir") and arguments ("javaArgs"),
+  // the installed version texts by id, and `workDir`. None, with `error`
+  // set, for a request the controller cannot use: either dictionary
+  // missing, a malformed logging configuration, or an id that may not be
+  // one path component below the working directory (all CORRUPT_VERSION).
+  // Reads only its arguments; any thread.
+  static boost::optional<InstanceDescription> DescribeInstance(
+      CefRefPtr<CefDictionaryValue> configuration,
+      CefRefPtr<CefDictionaryValue> version,
+      CefRefPtr<CefDictionaryValue> installs,
+      std::vector<GameLibrary> libraries,
+      std::vector<std::string> gameCommandLine,
+      const boost::filesystem::path& workDir,
+      boost::optional<LaunchError>& error);
 
   // UI thread. Starts the prepared instance `token`; a token that is not
   // prepared, or whose start is already under way, leads to nothing.

@@ -2,21 +2,25 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <boost/filesystem/operations.hpp>
+#include <boost/optional/optional_io.hpp>
 
+#include "GameCallbacksTestUtil.h"
+#include "GameControllerTestUtil.h"
+#include "ReaderTestUtil.h"
 #include "include/test/cef_test_log.h"
 #include "include/test/cef_test_recording_browser.h"
 #include "include/test/cef_test_threads.h"
+#include "shared/LauncherSettings.h"
 #include "shared/game/GameCallbacks.h"
-#include "shared/game/GameCallbacksTestUtil.h"
-#include "shared/game/GameControllerTestUtil.h"
-#include "shared/game/ReaderTestUtil.h"
 #include "shared/ui/ClientHandler.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace fs = boost::filesystem;
 
@@ -31,19 +35,14 @@ using reader_test::Fragment;
 class GameControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    workDir = fs::temp_directory_path() / fs::unique_path("controller_%%%%%%");
-    fs::create_directories(workDir);
+    workDir = temp.path();
     // The handler posts its decisions to the UI thread, which is this one.
     // It lives on after the test: the controller it owns holds it.
     handler = new ClientHandler(workDir, boost::none, "java");
     controller = std::make_shared<GameController>(handler, workDir);
     browser = cef_test::RecordingBrowser::Create();
   }
-  void TearDown() override {
-    controller.reset();
-    boost::system::error_code ignored;
-    fs::remove_all(workDir, ignored);
-  }
+  void TearDown() override { controller.reset(); }
 
   // Runs UI tasks until `done`, at most five seconds.
   bool RunUntil(std::function<bool()> done) {
@@ -55,6 +54,7 @@ class GameControllerTest : public ::testing::Test {
   }
 
   cef_test::ScopedBrowserThreads threads;
+  tessaline_test::ScopedTempDir temp{"controller"};
   fs::path workDir;
   CefRefPtr<ClientHandler> handler;
   std::shared_ptr<GameController> controller;
@@ -108,6 +108,136 @@ TEST_F(GameControllerTest, RejectedVersionsReportOnceAndUseNoToken) {
   EXPECT_EQ(controller->AddStarterForTesting(std::make_shared<FakeStarter>()),
             1);
   EXPECT_TRUE(controller->CanClose()) << "prepared instances do not count";
+}
+
+// What an instance is made of, read from the request's dictionaries.
+TEST(DescribeInstanceTest, ReadsTheVersionAndTheConfiguration) {
+  const fs::path work = "/work/dir";
+  // Where a client jar without a URL of its own comes from.
+  const std::string versions = LauncherSettings::GetVersionsServerURL() +
+                               "/Tessaline.Download/versions/";
+  const struct {
+    const char* name;
+    std::string configuration;
+    std::string version;
+    std::string installs;  // "" for none
+    std::string id;
+    std::string clientUrl;
+    boost::optional<unsigned long long> clientSize;
+    std::string assetIndexFile;
+    std::string loggingId;  // "" for none
+    std::map<std::string, std::string> installed;
+  } cases[] = {
+      {"the least a version has",
+       "{}",
+       "{'id':'1.0'}",
+       "",
+       "1.0",
+       versions + "1.0/1.0.jar",
+       boost::none,
+       "indexes/legacy.json",
+       "",
+       {}},
+      {"downloads, assets, logging and installs",
+       "{'javaDir':'/opt/java/bin/java','javaArgs':'-Xmx1G  -Da=b'}",
+       "{'id':'2.1','mainClass':'tl.Main','assets':'a7',"
+       "'downloads':{'client':{'url':'https://c/2.1.jar','size':12}},"
+       "'assetIndex':{'id':'a7','url':'https://i/a7.json'},"
+       "'logging':{'client':{'type':'log4j2-xml','file':{'id':'log.xml',"
+       "'url':'https://l/log.xml'},'argument':'-Dl=${path}'}}}",
+       "{'2.1':'the text of 2.1','base':'{}'}",
+       "2.1",
+       "https://c/2.1.jar",
+       12ull,
+       "indexes/a7.json",
+       "log.xml",
+       {{"2.1", "the text of 2.1"}, {"base", "{}"}}},
+      // A client download of another kind counts as none.
+      {"client of another kind",
+       "{}",
+       "{'id':'3','downloads':{'client':'x'}}",
+       "{}",
+       "3",
+       versions + "3/3.jar",
+       boost::none,
+       "indexes/legacy.json",
+       "",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CefRefPtr<CefDictionaryValue> configuration = Fragment(c.configuration);
+    CefRefPtr<CefDictionaryValue> version = Fragment(c.version);
+    CefRefPtr<CefDictionaryValue> installs =
+        c.installs.empty() ? nullptr : Fragment(c.installs);
+    std::vector<GameLibrary> libraries = {GameLibrary(
+        "g/a/1/a-1.jar", false, {}, boost::none, boost::none, boost::none)};
+    boost::optional<LaunchError> error;
+    boost::optional<InstanceDescription> description =
+        GameController::DescribeInstance(configuration, version, installs,
+                                         libraries, {"--demo", "x"}, work,
+                                         error);
+    ASSERT_TRUE(description);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(c.id, description->versionId);
+    ASSERT_TRUE(description->client);
+    EXPECT_EQ(fs::path(c.id + "/" + c.id + ".jar"), description->client->path);
+    EXPECT_EQ(c.clientUrl, description->client->GetURL());
+    EXPECT_EQ(c.clientSize, description->client->GetSize());
+    ASSERT_TRUE(description->assetIndex);
+    EXPECT_EQ(fs::path(c.assetIndexFile), description->assetIndex->GetFile());
+    EXPECT_EQ(c.loggingId,
+              description->loggerConfig ? description->loggerConfig->id : "");
+    EXPECT_EQ(c.installed, description->installs);
+    EXPECT_EQ(configuration->GetString("javaDir").ToString(),
+              description->javaExecutable.string());
+    EXPECT_EQ(configuration->GetString("javaArgs").ToString(),
+              description->javaArgs);
+    EXPECT_EQ(version->GetString("mainClass").ToString(),
+              description->mainClass);
+    ASSERT_EQ(1u, description->libraries.size());
+    EXPECT_EQ(fs::path("g/a/1/a-1.jar"), description->libraries[0].path);
+    EXPECT_EQ((std::vector<std::string>{"--demo", "x"}),
+              description->gameCommandLine);
+    EXPECT_EQ(work, description->workDir);
+  }
+}
+
+// What it refuses, and why; AddGameInstance reports the same error.
+TEST(DescribeInstanceTest, RefusesWhatCannotBecomeAnInstance) {
+  const struct {
+    const char* name;
+    bool configuration;
+    std::string version;  // "" for none
+    std::string details;  // a part of the error's details
+  } cases[] = {
+      {"no version", true, "", "must be objects"},
+      {"no configuration", false, "{'id':'1'}", "must be objects"},
+      {"an id that climbs", true, "{'id':'..'}", "Invalid id"},
+      {"an asset id with a slash", true, "{'id':'1','assets':'a/b'}",
+       "Invalid assets"},
+      {"a logging file id with a slash", true,
+       "{'id':'1','logging':{'client':{'type':'log4j2-xml','file':{'id':"
+       "'a/b','url':'u'},'argument':'a'}}}",
+       "Invalid logging.client.file.id"},
+      {"a malformed logging configuration", true,
+       "{'id':'1','logging':{'client':{'type':'log4j2-xml'}}}",
+       "logging.client.file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boost::optional<LaunchError> error;
+    boost::optional<InstanceDescription> description =
+        GameController::DescribeInstance(
+            c.configuration ? Fragment("{}") : nullptr,
+            c.version.empty() ? nullptr : Fragment(c.version), nullptr, {}, {},
+            "/work", error);
+    EXPECT_FALSE(description);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(LaunchErrors::CORRUPT_VERSION, error->id);
+    EXPECT_NE(std::string::npos, error->details.value_or("").find(c.details))
+        << error->details.value_or("");
+  }
 }
 
 TEST_F(GameControllerTest, AddedInstanceIsPreparedUnderItsToken) {

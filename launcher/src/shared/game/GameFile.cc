@@ -21,7 +21,7 @@ GameFile::~GameFile() = default;
 // static
 CefRefPtr<GameFile> GameFile::Create(std::string id,
                                      CefRefPtr<CefDictionaryValue> client) {
-  const std::string path = id + "/" + id + ".jar";
+  const std::string path = VersionText::VersionFile(id, ".jar");
   boost::optional<unsigned long long> size;
   boost::optional<std::string> url;
   boost::optional<std::string> sha1;
@@ -43,7 +43,7 @@ std::string GameFile::GetURL() const {
   if (url)
     return *url;
   return LauncherSettings::GetVersionsServerURL() +
-         "/Tessaline.Download/versions/" + id + "/" + id + ".jar";
+         "/Tessaline.Download/versions/" + VersionText::VersionFile(id, ".jar");
 }
 
 boost::optional<std::string> GameFile::GetHash() const {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ReaderTestUtil.h"
 #include "shared/LauncherSettings.h"
-#include "shared/game/ReaderTestUtil.h"
 
 namespace {
 

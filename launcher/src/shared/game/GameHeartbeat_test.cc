@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
+#include "GameCallbacksTestUtil.h"
 #include "content_server.h"
 #include "include/cef_parser.h"
 #include "include/test/cef_test_threads.h"
 #include "shared/game/GameCallbacks.h"
-#include "shared/game/GameCallbacksTestUtil.h"
 #include "shared/game/Process.h"
 #include "shared/io/Analytics.h"
 #include "test_support/wait_until.h"

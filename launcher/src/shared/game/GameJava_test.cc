@@ -11,9 +11,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "shared/game/FixtureStarterTestUtil.h"
-#include "shared/game/GameCallbacksTestUtil.h"
-#include "shared/game/GameOutputTestUtil.h"
+#include "FixtureStarterTestUtil.h"
+#include "GameCallbacksTestUtil.h"
+#include "GameOutputTestUtil.h"
 #include "shared/game/Process.h"
 #include "test_support/wait_until.h"
 

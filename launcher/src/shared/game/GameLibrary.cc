@@ -9,12 +9,6 @@
 
 namespace {
 
-bool HasType(const CefRefPtr<CefDictionaryValue>& dict,
-             const char* key,
-             CefValueType type) {
-  return dict->HasKey(key) && dict->GetType(key) == type;
-}
-
 std::string ReadString(const CefRefPtr<CefDictionaryValue>& dict,
                        const char* key) {
   return dict->GetString(key).ToString();
@@ -41,19 +35,6 @@ void LogInvalid(const std::string& name) {
   LOG(ERROR) << "Invalid library " << CutForLog(name);
 }
 
-bool HasDotDotComponent(const std::string& path) {
-  size_t start = 0;
-  while (true) {
-    const size_t slash = path.find('/', start);
-    const size_t end = slash == std::string::npos ? path.size() : slash;
-    if (end - start == 2 && path.compare(start, 2, "..") == 0)
-      return true;
-    if (slash == std::string::npos)
-      return false;
-    start = slash + 1;
-  }
-}
-
 }  // namespace
 
 GameLibrary::GameLibrary(boost::filesystem::path path,
@@ -73,7 +54,7 @@ GameLibrary::GameLibrary(boost::filesystem::path path,
 boost::optional<GameLibrary> GameLibrary::Create(
     CefRefPtr<CefDictionaryValue> library,
     boost::optional<LaunchError>& error) {
-  if (!HasType(library, "name", VTYPE_STRING)) {
+  if (!VersionText::HasType(library, "name", VTYPE_STRING)) {
     Fail(error,
          "Missing or invalid type for libraries[*].name (should be string)");
     return boost::none;
@@ -248,7 +229,7 @@ std::string GameLibrary::CreatePathFromCoordinates(std::string name,
   std::string path = group + "/" + artifact + "/" + version + "/" + artifact +
                      "-" + version + classifier + ".jar";
   // The path must stay inside the libraries folder.
-  if (path[0] == '/' || HasDotDotComponent(path)) {
+  if (VersionText::LeavesFolder(path)) {
     LogInvalid(name);
     return std::string();
   }

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ReaderTestUtil.h"
 #include "include/test/cef_test_log.h"
 #include "shared/LauncherSettings.h"
-#include "shared/game/ReaderTestUtil.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "GameCallbacksTestUtil.h"
 #include "include/test/cef_test_log.h"
 #include "include/test/cef_test_recording_browser.h"
 #include "shared/game/GameCallbacks.h"
-#include "shared/game/GameCallbacksTestUtil.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/filesystem.hpp>
 
+#include "GameCallbacksTestUtil.h"
+#include "GameOutputTestUtil.h"
 #include "include/base/cef_logging.h"
 #include "include/test/cef_test_log.h"
 #include "shared/game/GameCallbacks.h"
-#include "shared/game/GameCallbacksTestUtil.h"
-#include "shared/game/GameOutputTestUtil.h"
 #include "shared/game/Process.h"
 
 namespace fs = boost::filesystem;

@@ -1,4 +1,5 @@
 #include "shared/game/LaunchError.h"
+#include "test_support/scoped_temp_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,13 +15,8 @@ namespace {
 
 class LaunchErrorTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / fs::unique_path("launch-error-%%%%%%");
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  tessaline_test::ScopedTempDir temp_{"launch-error"};
+  const fs::path dir_ = temp_.path();
 };
 
 std::vector<std::string> Keys(CefRefPtr<CefDictionaryValue> dict) {

@@ -6,17 +6,6 @@
 #include "shared/game/VersionText.h"
 #include "shared/io/LogText.h"
 
-namespace {
-
-// The one check of a key's presence and type together.
-bool HasType(const CefRefPtr<CefDictionaryValue>& dict,
-             const char* key,
-             CefValueType type) {
-  return dict->HasKey(key) && dict->GetType(key) == type;
-}
-
-}  // namespace
-
 LoggerConfig::LoggerConfig(std::string id,
                            boost::filesystem::path path,
                            boost::optional<unsigned long long> size,
@@ -48,7 +37,7 @@ std::shared_ptr<LoggerConfig> LoggerConfig::Create(
   if (logging->GetType(side) != VTYPE_DICTIONARY)
     return fail("", "object");
   CefRefPtr<CefDictionaryValue> config = logging->GetDictionary(side);
-  if (!HasType(config, "type", VTYPE_STRING))
+  if (!VersionText::HasType(config, "type", VTYPE_STRING))
     return fail(".type", "string");
   const std::string type = config->GetString("type").ToString();
   if (type != "log4j2-xml") {
@@ -56,10 +45,10 @@ std::shared_ptr<LoggerConfig> LoggerConfig::Create(
     return nullptr;
   }
 
-  if (!HasType(config, "file", VTYPE_DICTIONARY))
+  if (!VersionText::HasType(config, "file", VTYPE_DICTIONARY))
     return fail(".file", "object");
   CefRefPtr<CefDictionaryValue> file = config->GetDictionary("file");
-  if (!HasType(file, "id", VTYPE_STRING))
+  if (!VersionText::HasType(file, "id", VTYPE_STRING))
     return fail(".file.id", "string");
   const std::string id = file->GetString("id").ToString();
   boost::optional<std::string> sha1Text;
@@ -68,7 +57,7 @@ std::shared_ptr<LoggerConfig> LoggerConfig::Create(
       return fail(".file.sha1", "string");
     sha1Text = file->GetString("sha1").ToString();
   }
-  if (!HasType(file, "url", VTYPE_STRING))
+  if (!VersionText::HasType(file, "url", VTYPE_STRING))
     return fail(".file.url", "string");
   const std::string url = file->GetString("url").ToString();
   boost::optional<unsigned long long> size;
@@ -77,7 +66,7 @@ std::shared_ptr<LoggerConfig> LoggerConfig::Create(
       return fail(".file.size", "int");
     size = VersionText::SizeFromInt(file->GetInt("size"));
   }
-  if (!HasType(config, "argument", VTYPE_STRING))
+  if (!VersionText::HasType(config, "argument", VTYPE_STRING))
     return fail(".argument", "string");
 
   boost::optional<std::string> sha1;

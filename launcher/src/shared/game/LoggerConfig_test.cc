@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ReaderTestUtil.h"
 #include "include/test/cef_test_log.h"
-#include "shared/game/ReaderTestUtil.h"
 
 namespace {
 

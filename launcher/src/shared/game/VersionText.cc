@@ -1,11 +1,20 @@
 #include "shared/game/VersionText.h"
 
 #include <algorithm>
+#include <vector>
+
+#include <boost/algorithm/string/split.hpp>
 
 #include "include/base/cef_logging.h"
 #include "shared/io/LogText.h"
 
 namespace VersionText {
+
+bool HasType(const CefRefPtr<CefDictionaryValue>& dict,
+             const char* key,
+             CefValueType type) {
+  return dict->HasKey(key) && dict->GetType(key) == type;
+}
 
 bool HasUnsafePathCharacter(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
@@ -17,6 +26,18 @@ bool HasUnsafePathCharacter(const std::string& text) {
 bool IsSafePathComponent(const std::string& text) {
   return !text.empty() && text != "." && text != ".." &&
          text.find('/') == std::string::npos && !HasUnsafePathCharacter(text);
+}
+
+bool LeavesFolder(const std::string& path) {
+  if (path.empty() || path.front() == '/')
+    return true;
+  std::vector<std::string> parts;
+  boost::algorithm::split(parts, path, [](char c) { return c == '/'; });
+  return std::find(parts.begin(), parts.end(), "..") != parts.end();
+}
+
+std::string VersionFile(const std::string& id, const std::string& extension) {
+  return id + "/" + id + extension;
 }
 
 unsigned long long SizeFromInt(int value) {

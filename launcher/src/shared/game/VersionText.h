@@ -1,5 +1,7 @@
-// Checks shared by the readers of version-description fragments: which texts
-// may reach a file path, and which texts count as an expected SHA-1.
+// Rules shared by the readers of version descriptions and of the files they
+// name: the check of a key's presence and type, which texts may reach a file
+// path, where a version's own files lie, and which texts count as an
+// expected SHA-1. No state; any thread.
 
 #ifndef LAUNCHER_SRC_SHARED_GAME_VERSIONTEXT_H_
 #define LAUNCHER_SRC_SHARED_GAME_VERSIONTEXT_H_
@@ -8,7 +10,15 @@
 
 #include <boost/optional.hpp>
 
+#include "include/cef_values.h"
+
 namespace VersionText {
+
+// True when `dict` has `key` and its value is of `type`: how the readers of
+// fragments tell a missing or mistyped key from one they can read.
+bool HasType(const CefRefPtr<CefDictionaryValue>& dict,
+             const char* key,
+             CefValueType type);
 
 // True when `text` holds a character that must never reach a file path or the
 // class path: ":" (the class-path separator) or an ASCII control character,
@@ -21,6 +31,16 @@ bool HasUnsafePathCharacter(const std::string& text);
 // not empty, neither "." nor "..", no "/", and no unsafe character as above.
 // The controller's check of version ids, asset ids and logging file ids.
 bool IsSafePathComponent(const std::string& text);
+
+// True when the relative, "/"-separated `path` would not stay inside the
+// folder it is joined to: it is empty or absolute, or one of its parts is
+// "..". Library paths and the entries of natives jars are refused with it.
+bool LeavesFolder(const std::string& path);
+
+// A version's own file below the "versions" folder: "<id>/<id>" followed by
+// `extension` (".jar" for the client, ".json" for the version file), for
+// an `id` that is one path component.
+std::string VersionFile(const std::string& id, const std::string& extension);
 
 // A size as the format keeps it: a signed 32-bit integer widened with its
 // sign, so a negative value becomes a size near 2^64 that no file has.

@@ -76,4 +76,61 @@ TEST(VersionTextTest, ExpectedSHA1) {
   }
 }
 
+TEST(VersionTextTest, HasType) {
+  CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
+  dict->SetString("name", "a:b:1");
+  dict->SetInt("size", 3);
+  dict->SetNull("nothing");
+  const struct {
+    const char* key;
+    CefValueType type;
+    bool has;
+  } cases[] = {
+      {"name", VTYPE_STRING, true},   {"name", VTYPE_INT, false},
+      {"size", VTYPE_INT, true},      {"size", VTYPE_DOUBLE, false},
+      {"nothing", VTYPE_NULL, true},  {"nothing", VTYPE_STRING, false},
+      {"missing", VTYPE_NULL, false}, {"missing", VTYPE_INVALID, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.type));
+    EXPECT_EQ(c.has, VersionText::HasType(dict, c.key, c.type));
+  }
+}
+
+TEST(VersionTextTest, PathsThatLeaveTheirFolder) {
+  const struct {
+    std::string path;
+    bool leaves;
+  } cases[] = {
+      {"liba.so", false},   {"linux/x64/libb.so", false},
+      {"META-INF/", false}, {"a/./b", false},
+      {"..a/b..", false},   {"a/...", false},
+      {"", true},           {"/tmp/evil", true},
+      {"/", true},          {"..", true},
+      {"../evil", true},    {"a/../../evil", true},
+      {"a/..", true},       {"a//../b", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.leaves, VersionText::LeavesFolder(c.path));
+  }
+}
+
+TEST(VersionTextTest, VersionFiles) {
+  const struct {
+    std::string id;
+    std::string extension;
+    std::string file;
+  } cases[] = {
+      {"1.20.1", ".jar", "1.20.1/1.20.1.jar"},
+      {"1.20.1", ".json", "1.20.1/1.20.1.json"},
+      {"caf\xc3\xa9 pre-1", ".json",
+       "caf\xc3\xa9 pre-1/caf\xc3\xa9 pre-1.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id + c.extension);
+    EXPECT_EQ(c.file, VersionText::VersionFile(c.id, c.extension));
+  }
+}
+
 }  // namespace

@@ -17,7 +17,7 @@
 #include "include/cef_parser.h"
 #include "include/cef_urlrequest.h"
 #include "shared/LauncherSettings.h"
-#include "shared/io/Downloadable.h"
+#include "shared/io/PostVoidCefTask.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "shared/io/Downloadable.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <utility>
 
 #include <boost/filesystem/operations.hpp>
@@ -14,17 +14,13 @@
 #include "include/cef_urlrequest.h"
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/io/FileDownloadClient.h"
+#include "shared/io/LogText.h"
+#include "shared/io/PostVoidCefTask.h"
 #include "shared/io/SHA1.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-std::string Quoted(const fs::path& path) {
-  std::ostringstream out;
-  out << path;
-  return out.str();
-}
 
 // The one outcome of a download. Whoever drops the last reference without
 // an outcome (a post that failed, a request that could not start or ended
@@ -443,33 +439,4 @@ boost::future<boost::optional<LaunchError>> Downloadable::StartDownload(
 
 void Downloadable::Cancel() {
   state = DownloadableState::CANCELLED;
-}
-
-CefVoidTaskPromise::CefVoidTaskPromise(std::function<void()> work)
-    : taskFunction(std::move(work)) {}
-
-CefVoidTaskPromise::~CefVoidTaskPromise() = default;
-
-void CefVoidTaskPromise::Execute() {
-  try {
-    taskFunction();
-  } catch (const std::bad_function_call& e) {
-    taskPromise.set_exception(e);
-    return;
-  } catch (...) {
-    taskPromise.set_exception(boost::current_exception());
-    return;
-  }
-  taskPromise.set_value();
-}
-
-boost::future<void> PostVoidCefTask(cef_thread_id_t thread,
-                                    std::function<void()>&& work) {
-  CefRefPtr<CefVoidTaskPromise> task(new CefVoidTaskPromise(std::move(work)));
-  boost::future<void> future = task->taskPromise.get_future();
-  if (CefCurrentlyOn(thread))
-    task->Execute();
-  else
-    CefPostTask(thread, task.get());
-  return future;
 }

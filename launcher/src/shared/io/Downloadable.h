@@ -1,12 +1,10 @@
 // One file of a game version that must be present in the working directory:
-// its local check and its download. Also PostVoidCefTask, which runs work on
-// a CEF thread and reports its completion through a future.
+// its local check and its download.
 
 #ifndef LAUNCHER_SRC_SHARED_IO_DOWNLOADABLE_H_
 #define LAUNCHER_SRC_SHARED_IO_DOWNLOADABLE_H_
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,9 +14,9 @@
 #include <boost/optional.hpp>
 #include <boost/thread/future.hpp>
 
-#include "include/cef_task.h"
 #include "shared/game/LaunchError.h"
 #include "shared/game/LogEntry.h"
+#include "shared/io/ByteCount.h"
 
 // The values of Downloadable::state. Callers act only on READY: every other
 // state means the file is to be downloaded.
@@ -32,51 +30,6 @@ enum Value : int {
   CANCELLED = 5,    // Cancel was called
 };
 }  // namespace DownloadableState
-
-// An optional byte count that one thread updates while others read it (the
-// IO thread counts a download's bytes while a progress timer reports them).
-// Reads and writes are atomic; it reads like a boost::optional.
-class ByteCount {
- public:
-  ByteCount() = default;
-  ByteCount(const ByteCount& other) { *this = other.Load(); }
-  ByteCount& operator=(const ByteCount& other) { return *this = other.Load(); }
-  ByteCount& operator=(const boost::optional<unsigned long long>& value) {
-    if (value) {
-      value_.store(*value);
-      set_.store(true);
-    } else {
-      set_.store(false);
-    }
-    return *this;
-  }
-  ByteCount& operator=(unsigned long long value) {
-    return *this = boost::optional<unsigned long long>(value);
-  }
-
-  boost::optional<unsigned long long> Load() const {
-    if (!set_.load())
-      return boost::none;
-    return value_.load();
-  }
-  operator boost::optional<unsigned long long>() const { return Load(); }
-  bool is_initialized() const { return set_.load(); }
-  explicit operator bool() const { return is_initialized(); }
-  // The value; 0 when there is none.
-  unsigned long long get() const { return value_or(0); }
-  unsigned long long operator*() const { return get(); }
-  unsigned long long value_or(unsigned long long fallback) const {
-    return Load().value_or(fallback);
-  }
-  // Adds `delta` (which may be negative) modulo 2^64; the value must be set.
-  void Add(int64_t delta) {
-    value_.fetch_add(static_cast<unsigned long long>(delta));
-  }
-
- private:
-  std::atomic<unsigned long long> value_{0};
-  std::atomic<bool> set_{false};
-};
 
 // Held by std::shared_ptr. Prepare runs on a thread of the caller's; the
 // download runs on CEF's IO thread, which updates `received` and
@@ -163,27 +116,5 @@ class Downloadable {
       const std::function<void(LogEntry)>& log,
       const std::string& details);
 };
-
-// A task that runs `taskFunction` on a CEF thread and then fulfils
-// `taskPromise`. A task that is never run breaks its promise; one whose work
-// throws passes the exception on through the promise.
-class CefVoidTaskPromise : public CefTask {
- public:
-  explicit CefVoidTaskPromise(std::function<void()> work);
-  ~CefVoidTaskPromise() override;
-
-  void Execute() override;
-
-  std::function<void()> taskFunction;
-  boost::promise<void> taskPromise;
-
-  IMPLEMENT_REFCOUNTING(CefVoidTaskPromise);
-};
-
-// Runs `work` on `thread`: at once when the caller is on it, else posted
-// there. The future is ready when the work has returned, and reports
-// boost's broken_promise when the post failed and the work never ran.
-boost::future<void> PostVoidCefTask(cef_thread_id_t thread,
-                                    std::function<void()>&& work);
 
 #endif  // LAUNCHER_SRC_SHARED_IO_DOWNLOADABLE_H_

@@ -12,13 +12,14 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
+#include "DownloadTestUtil.h"
 #include "content_server.h"
 #include "include/test/cef_test_threads.h"
 #include "include/test/cef_test_urlrequest.h"
-#include "shared/io/DownloadTestUtil.h"
 #include "shared/io/Downloadable.h"
 #include "shared/io/FileDownloadClient.h"
 #include "shared/io/SHA1.h"
+#include "test_support/scoped_temp_dir.h"
 #include "test_support/wait_until.h"
 
 namespace fs = boost::filesystem;
@@ -77,15 +78,13 @@ void ExpectNamesTarget(const LaunchError& error,
 class DownloadTest : public testing::Test {
  protected:
   void SetUp() override {
-    work_ = fs::temp_directory_path() / fs::unique_path("dl-%%%%%%%%");
-    fs::create_directories(work_);
+    work_ = temp_.path();
     FileDownloadClient::SetTemporaryRoot(work_);
     ASSERT_TRUE(server_.Start());
   }
   void TearDown() override {
     server_.Stop();
     FileDownloadClient::SetTemporaryRoot(fs::path());
-    fs::remove_all(work_);
   }
 
   std::function<void(LogEntry)> Log() {
@@ -102,6 +101,7 @@ class DownloadTest : public testing::Test {
 
   cef_test::ScopedBrowserThreads threads_;
   ContentServer server_;
+  tessaline_test::ScopedTempDir temp_{"dl"};
   fs::path work_;
   std::mutex logLock_;
   std::vector<LogEntry> log_;

@@ -1,4 +1,4 @@
-// Local checks of a Downloadable, and PostVoidCefTask on the browser threads.
+// Local checks of a Downloadable.
 // Downloads over real HTTP are in Downloadable_download_test.cc.
 
 #include "shared/io/Downloadable.h"
@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
-#include "include/test/cef_test_threads.h"
-#include "shared/io/DownloadTestUtil.h"
+#include "DownloadTestUtil.h"
 #include "shared/io/SHA1.h"
 #include "test_support/scoped_descriptor_shortage.h"
+#include "test_support/scoped_temp_dir.h"
 #include "test_support/scoped_unwritable.h"
 
 namespace fs = boost::filesystem;
@@ -31,16 +31,15 @@ boost::shared_future<boost::optional<std::string>> Hash(
 class DownloadablePrepareTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / fs::unique_path("dlp-%%%%%%%%");
-    fs::create_directories(dir_);
+    dir_ = temp_.path();
     target_ = dir_ / "file.bin";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::function<void(LogEntry)> Log() {
     return [this](LogEntry entry) { log_.push_back(entry); };
   }
 
+  tessaline_test::ScopedTempDir temp_{"dlp"};
   fs::path dir_;
   fs::path target_;
   std::vector<LogEntry> log_;
@@ -241,45 +240,6 @@ TEST_F(DownloadablePrepareTest, CancelAndCopies) {
   EXPECT_EQ(DownloadableState::READY, copy.state);
   copy = d;
   EXPECT_EQ(DownloadableState::CANCELLED, copy.state);
-}
-
-TEST(PostVoidCefTaskTest, RunsInlineOnTheNamedThreadElsePosted) {
-  cef_test::ScopedBrowserThreads threads;
-  // From the UI thread to IO: posted, run there.
-  std::atomic<bool> onIO{false};
-  boost::future<void> posted =
-      PostVoidCefTask(TID_IO, [&] { onIO = CefCurrentlyOn(TID_IO); });
-  ASSERT_TRUE(cef_test::FlushThread(TID_IO));
-  ASSERT_TRUE(posted.is_ready());
-  posted.get();
-  EXPECT_TRUE(onIO);
-
-  // On IO already: run before PostVoidCefTask returns, future ready.
-  std::atomic<bool> ranInline{false};
-  std::atomic<bool> readyAtReturn{false};
-  PostVoidCefTask(TID_IO, [&] {
-    bool ran = false;
-    boost::future<void> inner = PostVoidCefTask(TID_IO, [&] { ran = true; });
-    ranInline = ran;
-    readyAtReturn = inner.is_ready();
-  }).wait();
-  EXPECT_TRUE(ranInline);
-  EXPECT_TRUE(readyAtReturn);
-}
-
-TEST(PostVoidCefTaskTest, AFailedPostBreaksThePromise) {
-  // No browser threads: the post fails and the work never runs.
-  bool ran = false;
-  boost::future<void> future = PostVoidCefTask(TID_IO, [&] { ran = true; });
-  ASSERT_TRUE(future.is_ready());
-  EXPECT_THROW(future.get(), boost::broken_promise);
-  EXPECT_FALSE(ran);
-}
-
-TEST(PostVoidCefTaskTest, EmptyWorkFailsThroughTheFuture) {
-  cef_test::ScopedBrowserThreads threads;
-  boost::future<void> future = PostVoidCefTask(TID_IO, std::function<void()>());
-  EXPECT_THROW(future.get(), std::bad_function_call);
 }
 
 }  // namespace

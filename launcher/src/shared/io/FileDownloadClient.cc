@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <utility>
 
 #include <boost/filesystem/operations.hpp>
@@ -18,6 +17,7 @@
 #include "include/base/cef_logging.h"
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/io/DownloadHasher.h"
+#include "shared/io/LogText.h"
 #include "shared/io/PrivateFolder.h"
 
 namespace fs = boost::filesystem;
@@ -76,13 +76,6 @@ bool WriteAll(int fd, const char* data, size_t length) {
     length -= static_cast<size_t>(n);
   }
   return true;
-}
-
-// A path as boost::filesystem streams it: quoted, "&" escaping.
-std::string Quoted(const fs::path& path) {
-  std::ostringstream out;
-  out << path;
-  return out.str();
 }
 
 }  // namespace

@@ -17,9 +17,10 @@
 #include <boost/filesystem.hpp>
 #include <boost/optional/optional_io.hpp>
 
+#include "DownloadTestUtil.h"
 #include "include/test/cef_test_log.h"
-#include "shared/io/DownloadTestUtil.h"
 #include "shared/io/SHA1.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace fs = boost::filesystem;
 
@@ -76,14 +77,10 @@ class ScriptedRequest : public CefURLRequest {
 class FileDownloadClientTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / fs::unique_path("fdc-%%%%%%%%");
-    fs::create_directories(dir_);
+    dir_ = temp_.path();
     FileDownloadClient::SetTemporaryRoot(dir_);
   }
-  void TearDown() override {
-    FileDownloadClient::SetTemporaryRoot(fs::path());
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { FileDownloadClient::SetTemporaryRoot(fs::path()); }
 
   // A client for `target` that records its callbacks, and a request for it.
   CefRefPtr<FileDownloadClient> MakeClient(
@@ -138,6 +135,7 @@ class FileDownloadClientTest : public testing::Test {
     EXPECT_EQ(0u, TemporaryFiles());
   }
 
+  tessaline_test::ScopedTempDir temp_{"fdc"};
   fs::path dir_;
   CefRefPtr<FileDownloadClient> client_;
   CefRefPtr<ScriptedRequest> request_;

@@ -1,5 +1,7 @@
 #include "shared/io/LogText.h"
 
+#include <sstream>
+
 std::string CutForLog(const std::string& value, size_t limit) {
   if (value.size() <= limit)
     return value;
@@ -15,4 +17,10 @@ boost::filesystem::path CutForLog(const boost::filesystem::path& value) {
   if (value.native().size() <= kMaxLoggedValueSize)
     return value;
   return boost::filesystem::path(CutForLog(value.native()));
+}
+
+std::string Quoted(const boost::filesystem::path& path) {
+  std::ostringstream out;
+  out << path;
+  return out.str();
 }

@@ -24,4 +24,9 @@ std::string CutForLog(const std::string& value,
 // path itself does.
 boost::filesystem::path CutForLog(const boost::filesystem::path& value);
 
+// `path` as boost::filesystem streams it: in double quotes, with "&"
+// escaping a quote or an "&" inside. Whole; cut it first where it may be
+// long.
+std::string Quoted(const boost::filesystem::path& path);
+
 #endif  // LAUNCHER_SRC_SHARED_IO_LOGTEXT_H_

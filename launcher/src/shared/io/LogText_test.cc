@@ -52,4 +52,20 @@ TEST(LogTextTest, PathsKeepTheirQuotedFormAndLinesOfTheLauncherAreCut) {
   EXPECT_EQ(huge.size(), game.message.size());
 }
 
+TEST(LogTextTest, QuotedPaths) {
+  const struct {
+    std::string path;
+    std::string quoted;
+  } cases[] = {
+      {"", "\"\""},
+      {"/work/versions/1.0/1.0.json", "\"/work/versions/1.0/1.0.json\""},
+      {"a \"b\"", "\"a &\"b&\"\""},
+      {"fish&chips", "\"fish&&chips\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.quoted, Quoted(boost::filesystem::path(c.path)));
+  }
+}
+
 }  // namespace

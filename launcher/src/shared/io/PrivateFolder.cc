@@ -7,6 +7,19 @@
 
 #include "osx/io/OSXSystemUtils.h"
 
+boost::system::error_code CreateFolder(const boost::filesystem::path& dir) {
+  boost::system::error_code ec;
+  const bool created = boost::filesystem::create_directories(dir, ec);
+  if (ec)
+    return ec;
+  if (!created && !boost::filesystem::is_directory(dir, ec)) {
+    return ec ? ec
+              : boost::system::errc::make_error_code(
+                    boost::system::errc::not_a_directory);
+  }
+  return boost::system::error_code();
+}
+
 boost::system::error_code MakePrivateFolder(
     const boost::filesystem::path& dir) {
   boost::system::error_code ec;

@@ -10,6 +10,7 @@
 #include <boost/filesystem.hpp>
 
 #include "gtest/gtest.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace {
 
@@ -201,12 +202,7 @@ TEST(SHA1EngineTest, EnvironmentForcesThePortableEngine) {
 
 class SHA1FileTest : public SHA1Test {
  protected:
-  void SetUp() override {
-    dir_ = boost::filesystem::temp_directory_path() /
-           boost::filesystem::unique_path("sha1-test-%%%%-%%%%-%%%%");
-    ASSERT_TRUE(boost::filesystem::create_directory(dir_));
-  }
-  void TearDown() override { boost::filesystem::remove_all(dir_); }
+  void SetUp() override { dir_ = temp_.path(); }
 
   boost::filesystem::path Write(const std::string& name,
                                 const std::string& bytes) {
@@ -217,6 +213,7 @@ class SHA1FileTest : public SHA1Test {
     return path;
   }
 
+  tessaline_test::ScopedTempDir temp_{"sha1-test"};
   boost::filesystem::path dir_;
 };
 

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "RequestTestUtil.h"
 #include "content_server.h"
 #include "include/cef_parser.h"
 #include "shared/io/Analytics.h"
-#include "shared/ui/RequestTestUtil.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "GameControllerTestUtil.h"
+#include "RequestTestUtil.h"
 #include "shared/game/GameController.h"
-#include "shared/game/GameControllerTestUtil.h"
-#include "shared/ui/RequestTestUtil.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "RequestTestUtil.h"
 #include "include/cef_parser.h"
 #include "include/test/cef_test_log.h"
 #include "launcher/LauncherExports.h"
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/io/Analytics.h"
-#include "shared/ui/RequestTestUtil.h"
 #include "shared/ui/VersionInfo.h"
 
 namespace fs = boost::filesystem;

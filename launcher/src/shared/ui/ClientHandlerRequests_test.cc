@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "RequestTestUtil.h"
 #include "foundation/test/WorkspaceRecorder.h"
 #include "include/test/cef_test_log.h"
 #include "shared/io/Analytics.h"
-#include "shared/ui/RequestTestUtil.h"
 
 namespace fs = boost::filesystem;
 

@@ -9,12 +9,13 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem/operations.hpp>
 
+#include "GameControllerTestUtil.h"
 #include "foundation/Application.h"
 #include "include/test/cef_test_log.h"
 #include "include/test/cef_test_threads.h"
 #include "shared/game/GameController.h"
-#include "shared/game/GameControllerTestUtil.h"
 #include "shared/io/FileDownloadClient.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace fs = boost::filesystem;
 
@@ -55,17 +56,13 @@ class RecordingFrame : public CefFrame {
 class ClientHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    workDir = fs::temp_directory_path() / fs::unique_path("handler_%%%%%%");
-    fs::create_directories(workDir);
+    workDir = temp.path();
     // It lives on after the test: the controller it owns holds it.
     handler = new ClientHandler(workDir, boost::none, "java");
   }
-  void TearDown() override {
-    boost::system::error_code ignored;
-    fs::remove_all(workDir, ignored);
-  }
 
   cef_test::ScopedBrowserThreads threads;
+  tessaline_test::ScopedTempDir temp{"handler"};
   fs::path workDir;
   CefRefPtr<ClientHandler> handler;
 };

@@ -14,6 +14,8 @@
 #include "include/wrapper/cef_helpers.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
 #include "osx/io/OSXSystemUtils.h"
+#include "shared/URLText.h"
+#include "shared/game/VersionText.h"
 #include "shared/io/ReadWholeFile.h"
 
 namespace fs = boost::filesystem;
@@ -56,17 +58,12 @@ void ListVersionsOnFileThread(
   }
 }
 
-std::string WithTrailingSlash(const std::string& url) {
-  if (!url.empty() && url.back() == '/')
-    return url;
-  return url + "/";
-}
-
 }  // namespace
 
 LocalVersionProvider::LocalVersionProvider(const std::string& urlPrefix,
                                            const fs::path& versionsDir)
-    : urlPrefix(WithTrailingSlash(urlPrefix)), versionsDir(versionsDir) {}
+    : urlPrefix(URLText::WithTrailingSlash(urlPrefix)),
+      versionsDir(versionsDir) {}
 
 LocalVersionProvider::~LocalVersionProvider() {}
 
@@ -109,7 +106,8 @@ CefRefPtr<CefDictionaryValue> LocalVersionProvider::GetVersionList(
       LOG(ERROR) << "Found an unexpected file " << name;
       continue;
     }
-    const fs::path versionFile = entry / (name + ".json");
+    const fs::path versionFile =
+        versionsDir / VersionText::VersionFile(name, ".json");
     if (!fs::is_regular_file(fs::status(versionFile, statusError))) {
       LOG(ERROR) << "Version " << name << " doesn't have a json file.";
       continue;

@@ -10,10 +10,11 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
+#include "ProviderTestUtil.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/test/cef_test_log.h"
-#include "shared/ui/ProviderTestUtil.h"
+#include "test_support/scoped_temp_dir.h"
 #include "test_support/wait_until.h"
 
 namespace fs = boost::filesystem;
@@ -26,7 +27,7 @@ class LocalVersionProviderTest : public provider_test::ResourceManagerTest {
  protected:
   void SetUp() override {
     ResourceManagerTest::SetUp();
-    root_ = fs::temp_directory_path() / fs::unique_path("versions-%%%%-%%%%");
+    root_ = temp_.path();
     versions_ = root_ / "versions";
     fs::create_directories(versions_);
     // As the client handler adds it: without the final "/".
@@ -34,10 +35,7 @@ class LocalVersionProviderTest : public provider_test::ResourceManagerTest {
         new LocalVersionProvider("orvanti://versions", versions_), 50,
         "installed_versions");
   }
-  void TearDown() override {
-    ResourceManagerTest::TearDown();
-    fs::remove_all(root_);
-  }
+  void TearDown() override { ResourceManagerTest::TearDown(); }
 
   void Write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -57,6 +55,7 @@ class LocalVersionProviderTest : public provider_test::ResourceManagerTest {
     return errors;
   }
 
+  tessaline_test::ScopedTempDir temp_{"versions"};
   fs::path root_;
   fs::path versions_;
 };

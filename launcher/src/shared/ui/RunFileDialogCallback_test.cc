@@ -16,6 +16,7 @@
 #include "include/test/cef_test_log.h"
 #include "include/test/cef_test_recording_browser.h"
 #include "include/test/cef_test_threads.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace fs = boost::filesystem;
 
@@ -27,13 +28,8 @@ constexpr int kDialogId = 7;
 class RunFileDialogCallbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / fs::unique_path("dialog_%%%%%%");
-    fs::create_directories(dir);
+    dir = temp.path();
     page = cef_test::RecordingBrowser::Create();
-  }
-  void TearDown() override {
-    boost::system::error_code ignored;
-    fs::remove_all(dir, ignored);
   }
 
   // Dismisses a dialog of the given kind with `paths` and returns the one
@@ -65,6 +61,7 @@ class RunFileDialogCallbackTest : public ::testing::Test {
   }
 
   cef_test::ScopedBrowserThreads threads;
+  tessaline_test::ScopedTempDir temp{"dialog"};
   fs::path dir;
   CefRefPtr<cef_test::RecordingBrowser> page;
 };

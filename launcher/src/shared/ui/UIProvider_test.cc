@@ -1,4 +1,5 @@
 #include "shared/ui/UIProvider.h"
+#include "test_support/scoped_temp_dir.h"
 
 #include <fstream>
 #include <string>
@@ -35,8 +36,7 @@ class RecordingProvider : public UIProvider {
 class DestinationTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::canonical(fs::temp_directory_path()) /
-            fs::unique_path("dest-%%%%-%%%%");
+    root_ = temp_.path();
     work_ = root_ / "work";
     lock_ = root_ / "lock";
     fs::create_directories(work_ / "sub");
@@ -51,10 +51,10 @@ class DestinationTest : public testing::Test {
     fs::create_symlink(work_ / "sub" / "none", work_ / "dangling-in");
     fs::create_symlink(root_ / "nowhere", work_ / "dangling");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   std::vector<fs::path> Roots() const { return {work_, lock_}; }
 
+  tessaline_test::ScopedTempDir temp_{"dest"};
   fs::path root_;
   fs::path work_;
   fs::path lock_;

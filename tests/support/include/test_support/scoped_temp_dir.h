@@ -1,6 +1,8 @@
 // A fresh folder below the system's temporary folder ($TMPDIR, else /tmp),
 // removed with everything in it when the object goes. The one temporary
-// folder of the tests: no test names /tmp itself.
+// folder of the tests: no test makes a folder of its own there or writes
+// there directly. (Tests still name /tmp as data, and as the place an
+// escaping archive entry must not reach.)
 
 #ifndef TESTS_SUPPORT_INCLUDE_TEST_SUPPORT_SCOPED_TEMP_DIR_H_
 #define TESTS_SUPPORT_INCLUDE_TEST_SUPPORT_SCOPED_TEMP_DIR_H_

@@ -1,7 +1,7 @@
 // Test-only helpers for the readers of version-description fragments.
 
-#ifndef LAUNCHER_SRC_SHARED_GAME_READERTESTUTIL_H_
-#define LAUNCHER_SRC_SHARED_GAME_READERTESTUTIL_H_
+#ifndef LAUNCHER_TESTING_READERTESTUTIL_H_
+#define LAUNCHER_TESTING_READERTESTUTIL_H_
 
 #include <algorithm>
 #include <string>
@@ -43,4 +43,4 @@ inline void ExpectCorruptVersion(const boost::optional<LaunchError>& error,
 
 }  // namespace reader_test
 
-#endif  // LAUNCHER_SRC_SHARED_GAME_READERTESTUTIL_H_
+#endif  // LAUNCHER_TESTING_READERTESTUTIL_H_

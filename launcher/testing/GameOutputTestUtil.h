@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
+#include "GameCallbacksTestUtil.h"
 #include "shared/game/GameCallbacks.h"
-#include "shared/game/GameCallbacksTestUtil.h"
 #include "shared/game/Process.h"
 
 namespace game_test {

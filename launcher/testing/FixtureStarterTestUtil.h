@@ -2,20 +2,21 @@
 // content server as it lies, with the launcher's settings pointed at it, and
 // built into a client starter as the game controller would build it.
 
-#ifndef LAUNCHER_SRC_SHARED_GAME_FIXTURESTARTERTESTUTIL_H_
-#define LAUNCHER_SRC_SHARED_GAME_FIXTURESTARTERTESTUTIL_H_
+#ifndef LAUNCHER_TESTING_FIXTURESTARTERTESTUTIL_H_
+#define LAUNCHER_TESTING_FIXTURESTARTERTESTUTIL_H_
 
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "ClientStarterTestUtil.h"
 #include "content_server.h"
 #include "fixtures.h"
 #include "include/cef_parser.h"
 #include "include/test/cef_test_threads.h"
-#include "shared/game/ClientStarterTestUtil.h"
 #include "shared/io/FileDownloadClient.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace starter_test {
 
@@ -76,7 +77,7 @@ class FixtureStarterTest : public testing::Test {
   }
 
   cef_test::ScopedBrowserThreads threads_;
-  ScopedWorkDir work_;
+  tessaline_test::ScopedTempDir work_{"starter"};
   tessaline_test::ContentServer server_{fx::kServerRoot};
   CefRefPtr<cef_test::RecordingBrowser> browser_ =
       cef_test::RecordingBrowser::Create();
@@ -86,4 +87,4 @@ class FixtureStarterTest : public testing::Test {
 
 }  // namespace starter_test
 
-#endif  // LAUNCHER_SRC_SHARED_GAME_FIXTURESTARTERTESTUTIL_H_
+#endif  // LAUNCHER_TESTING_FIXTURESTARTERTESTUTIL_H_

@@ -1,9 +1,9 @@
-// Helpers for the client starter's tests: a scoped work directory, a small
-// zip writer for natives jars, a builder for starters, and readers of the
-// "game_callback" messages a recording browser received.
+// Helpers for the client starter's tests: a small zip writer for natives
+// jars, a builder for starters, and readers of the "game_callback" messages
+// a recording browser received. Their work directory is a ScopedTempDir.
 
-#ifndef LAUNCHER_SRC_SHARED_GAME_CLIENTSTARTERTESTUTIL_H_
-#define LAUNCHER_SRC_SHARED_GAME_CLIENTSTARTERTESTUTIL_H_
+#ifndef LAUNCHER_TESTING_CLIENTSTARTERTESTUTIL_H_
+#define LAUNCHER_TESTING_CLIENTSTARTERTESTUTIL_H_
 
 #include <chrono>
 #include <cstdint>
@@ -37,23 +37,6 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path.string(), std::ios::binary);
   out << bytes;
 }
-
-// A fresh folder below the system's temporary folder, removed at the end.
-class ScopedWorkDir {
- public:
-  ScopedWorkDir()
-      : path_(fs::temp_directory_path() / fs::unique_path("starter-%%%%%%%%")) {
-    fs::create_directories(path_);
-  }
-  ~ScopedWorkDir() {
-    boost::system::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 struct ZipEntry {
   std::string name;
@@ -152,10 +135,20 @@ struct InstanceSetup {
         client ? client : GameFile::Create(versionId, nullptr);
     std::shared_ptr<AssetIndex> index =
         assetIndex ? assetIndex : AssetIndex::Create("index", nullptr);
-    return std::make_shared<ClientStarter>(
-        token, std::move(callbacks), versionId, file, loggerConfig, libraries,
-        index, installs, javaExecutable, javaArgs, gameCommandLine, mainClass,
-        workDir);
+    InstanceDescription description;
+    description.versionId = versionId;
+    description.client = file;
+    description.loggerConfig = loggerConfig;
+    description.libraries = libraries;
+    description.assetIndex = index;
+    description.installs = installs;
+    description.javaExecutable = javaExecutable;
+    description.javaArgs = javaArgs;
+    description.gameCommandLine = gameCommandLine;
+    description.mainClass = mainClass;
+    description.workDir = workDir;
+    return std::make_shared<ClientStarter>(token, std::move(callbacks),
+                                           std::move(description));
   }
 };
 
@@ -249,4 +242,4 @@ inline GameStarter::StartResult AwaitStart(
 
 }  // namespace starter_test
 
-#endif  // LAUNCHER_SRC_SHARED_GAME_CLIENTSTARTERTESTUTIL_H_
+#endif  // LAUNCHER_TESTING_CLIENTSTARTERTESTUTIL_H_

@@ -1,8 +1,8 @@
 // A game starter for the game controller's tests: its start ends when the
 // test says so.
 
-#ifndef LAUNCHER_SRC_SHARED_GAME_GAMECONTROLLERTESTUTIL_H_
-#define LAUNCHER_SRC_SHARED_GAME_GAMECONTROLLERTESTUTIL_H_
+#ifndef LAUNCHER_TESTING_GAMECONTROLLERTESTUTIL_H_
+#define LAUNCHER_TESTING_GAMECONTROLLERTESTUTIL_H_
 
 #include <vector>
 
@@ -36,4 +36,4 @@ class FakeStarter : public GameStarter {
 
 }  // namespace game_test
 
-#endif  // LAUNCHER_SRC_SHARED_GAME_GAMECONTROLLERTESTUTIL_H_
+#endif  // LAUNCHER_TESTING_GAMECONTROLLERTESTUTIL_H_

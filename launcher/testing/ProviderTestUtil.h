@@ -2,8 +2,8 @@
 // launcher's providers as the client handler's requests would, and reading
 // what they answer.
 
-#ifndef LAUNCHER_SRC_SHARED_UI_PROVIDERTESTUTIL_H_
-#define LAUNCHER_SRC_SHARED_UI_PROVIDERTESTUTIL_H_
+#ifndef LAUNCHER_TESTING_PROVIDERTESTUTIL_H_
+#define LAUNCHER_TESTING_PROVIDERTESTUTIL_H_
 
 #include <atomic>
 #include <chrono>
@@ -202,4 +202,4 @@ class ResourceManagerTest : public ::testing::Test {
 
 }  // namespace provider_test
 
-#endif  // LAUNCHER_SRC_SHARED_UI_PROVIDERTESTUTIL_H_
+#endif  // LAUNCHER_TESTING_PROVIDERTESTUTIL_H_

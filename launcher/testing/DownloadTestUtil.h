@@ -1,7 +1,7 @@
 // Small file helpers shared by the download tests.
 
-#ifndef LAUNCHER_SRC_SHARED_IO_DOWNLOADTESTUTIL_H_
-#define LAUNCHER_SRC_SHARED_IO_DOWNLOADTESTUTIL_H_
+#ifndef LAUNCHER_TESTING_DOWNLOADTESTUTIL_H_
+#define LAUNCHER_TESTING_DOWNLOADTESTUTIL_H_
 
 #include <fstream>
 #include <iterator>
@@ -42,4 +42,4 @@ inline size_t TemporaryFiles(const boost::filesystem::path& workingDirectory) {
 
 }  // namespace download_test
 
-#endif  // LAUNCHER_SRC_SHARED_IO_DOWNLOADTESTUTIL_H_
+#endif  // LAUNCHER_TESTING_DOWNLOADTESTUTIL_H_

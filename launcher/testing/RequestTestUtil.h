@@ -3,8 +3,8 @@
 // browser) that sends requests as a launcher document would and keeps the
 // replies it is sent.
 
-#ifndef LAUNCHER_SRC_SHARED_UI_REQUESTTESTUTIL_H_
-#define LAUNCHER_SRC_SHARED_UI_REQUESTTESTUTIL_H_
+#ifndef LAUNCHER_TESTING_REQUESTTESTUTIL_H_
+#define LAUNCHER_TESTING_REQUESTTESTUTIL_H_
 
 #include <string>
 #include <vector>
@@ -18,6 +18,7 @@
 #include "include/test/cef_test_recording_browser.h"
 #include "include/test/cef_test_threads.h"
 #include "shared/ui/ClientHandler.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace request_test {
 
@@ -34,16 +35,10 @@ inline CefRefPtr<CefListValue> Arguments(const std::string& json) {
 class RequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root =
-        boost::filesystem::canonical(boost::filesystem::temp_directory_path()) /
-        boost::filesystem::unique_path("requests_%%%%%%");
+    root = temp.path();
     workDir = root / "work";
     boost::filesystem::create_directories(workDir);
     page = cef_test::RecordingBrowser::Create();
-  }
-  void TearDown() override {
-    boost::system::error_code ignored;
-    boost::filesystem::remove_all(root, ignored);
   }
 
   // The handler, made on first use so that a test may set the lock
@@ -101,6 +96,7 @@ class RequestTest : public ::testing::Test {
   }
 
   cef_test::ScopedBrowserThreads threads;
+  tessaline_test::ScopedTempDir temp{"requests"};
   boost::filesystem::path root;
   boost::filesystem::path workDir;
   boost::optional<boost::filesystem::path> lockDir;
@@ -110,4 +106,4 @@ class RequestTest : public ::testing::Test {
 
 }  // namespace request_test
 
-#endif  // LAUNCHER_SRC_SHARED_UI_REQUESTTESTUTIL_H_
+#endif  // LAUNCHER_TESTING_REQUESTTESTUTIL_H_

@@ -10,36 +10,35 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem.hpp>
 
+#include "ProviderTestUtil.h"
 #include "osx/io/PackagedUiProvider.h"
-#include "shared/ui/ProviderTestUtil.h"
+#include "test_support/scoped_temp_dir.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
 
-class EntryCopierTest : public provider_test::ResourceManagerTest {
+class PackagedUiProviderEntryCopierTest
+    : public provider_test::ResourceManagerTest {
  protected:
   void SetUp() override {
     ResourceManagerTest::SetUp();
     if (system("zip -v > /dev/null 2>&1") != 0)
       GTEST_SKIP() << "the zip command is missing";
-    root_ = fs::temp_directory_path() / fs::unique_path("copier-%%%%-%%%%");
+    root_ = temp_.path();
     fs::create_directories(root_ / "in");
     std::ofstream((root_ / "in" / "page.html").string()) << "<p>page</p>";
     const std::string command =
         "cd '" + (root_ / "in").string() + "' && zip -q -X ../ui.zip page.html";
     ASSERT_EQ(0, system(command.c_str()));
   }
-  void TearDown() override {
-    ResourceManagerTest::TearDown();
-    if (!root_.empty())
-      fs::remove_all(root_);
-  }
+  void TearDown() override { ResourceManagerTest::TearDown(); }
 
+  tessaline_test::ScopedTempDir temp_{"copier"};
   fs::path root_;
 };
 
-TEST_F(EntryCopierTest, TheCopyOutlivesTheProvider) {
+TEST_F(PackagedUiProviderEntryCopierTest, TheCopyOutlivesTheProvider) {
   PackagedUiProvider* provider =
       new PackagedUiProvider("orvanti://launcher", root_ / "ui.zip");
   manager_->AddProvider(provider, 50, "local_launcher_ui");
