@@ -1,5 +1,6 @@
 #include "shared/ui/VersionInfo.h"
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -47,8 +48,13 @@ TEST(VersionInfoTest, LauncherValueHasTheBuildSettingsForms) {
 }
 
 TEST(VersionInfoTest, BootstrapIsEmptyUntilHandedOverAndThenReplaced) {
-  // Nothing in this program hands a value over before this test.
-  EXPECT_FALSE(VersionInfo::GetBootstrap());
+  // The value lives as long as the process, and other tests of this program
+  // hand one over (the system information's), so the empty start is looked
+  // at in a process of its own: the "threadsafe" style starts this program
+  // anew for the statement, with nothing but this test run.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(VersionInfo::GetBootstrap() ? 1 : 0),
+              testing::ExitedWithCode(0), "");
 
   SetBootstrapVersionInfo("1.0.2-release", "abc", "2026-01-02T03:04Z");
   boost::optional<VersionInfo> first = VersionInfo::GetBootstrap();
