@@ -22,6 +22,8 @@ namespace {
 using bench_bridge::BenchPage;
 
 const char kUrl[] = "orvanti://launcher/bench.html";
+// GameCallbacks::LOG_MESSAGES_PER_ANSWER.
+const int kMessagesPerAnswer = 64;
 const char kApi[] =
     "function call(cb) { ZOZevazuze.getSystemInfo(cb); }"
     "function listen(fn) { ZOZevazuze.setLogListener(0, fn); }";
@@ -109,6 +111,12 @@ class Client : public CefClient,
         for (int c = 0; c < 6; ++c)
           row->SetString(c, columns[c]);
         list->SetList(1, row);
+        // As the host sends them: one message in kMessagesPerAnswer asks
+        // the renderer for an answer once its rows were taken, and so does
+        // the last.
+        if ((i + 1) % kMessagesPerAnswer == 0 ||
+            i + 1 == bench_bridge::kLogRows)
+          list->SetBool(2, true);
         browser->SendProcessMessage(PID_RENDERER, rows);
       }
     } else if (title == "rows") {

@@ -137,13 +137,33 @@ struct Row {
   std::string ms, source, level, thread, message, logger;
 };
 
+// Whether a "game_instance_log" message asks for an answer: a `true` after
+// its rows.
+inline bool AsksForAnswer(const cef_test::SentMessage& sent) {
+  const size_t size = sent.arguments->GetSize();
+  return size > 1 && sent.arguments->GetType(size - 1) == VTYPE_BOOL &&
+         sent.arguments->GetBool(size - 1);
+}
+
+// How many "game_instance_log" messages ask for an answer.
+inline size_t AnswersAskedFor(
+    const CefRefPtr<cef_test::RecordingBrowser>& browser) {
+  size_t asked = 0;
+  for (const cef_test::SentMessage& sent :
+       browser->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME))
+    asked += AsksForAnswer(sent) ? 1 : 0;
+  return asked;
+}
+
 // Every row of every "game_instance_log" message, in send order.
 inline std::vector<Row> LogRows(
     const CefRefPtr<cef_test::RecordingBrowser>& browser) {
   std::vector<Row> rows;
   for (const cef_test::SentMessage& sent :
        browser->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME)) {
-    for (size_t i = 1; i < sent.arguments->GetSize(); ++i) {
+    const size_t end =
+        sent.arguments->GetSize() - (AsksForAnswer(sent) ? 1 : 0);
+    for (size_t i = 1; i < end; ++i) {
       CefRefPtr<CefListValue> row = sent.arguments->GetList(i);
       rows.push_back({row->GetString(0), row->GetString(1), row->GetString(2),
                       row->GetString(3), row->GetString(4), row->GetString(5)});

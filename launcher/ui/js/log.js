@@ -25,6 +25,7 @@
     rows.forEach(function (cells) {
       var row = document.createElement('tr');
       row.className = cells[2];
+      cells[0] = clock(Number(cells[0]));
       cells.forEach(function (text) {
         var cell = document.createElement('td');
         cell.textContent = text;  // text, never markup
@@ -47,23 +48,37 @@
     status.textContent = count + (count === 1 ? ' row' : ' rows') + shown;
     document.title = 'Tessaline Log - ' + count + (count === 1 ? ' row' : ' rows');
     document.body.setAttribute('data-rows', String(count));
+    // The newest row's time, which tells from outside how far the window
+    // lags behind the game.
+    if (newest !== null)
+      document.body.setAttribute('data-newest', newest);
     window.scrollTo(0, document.body.scrollHeight);
   }
 
   function two(n) { return n < 10 ? '0' + n : String(n); }
-  // Local time as HH:MM:SS. (toLocaleTimeString builds a formatter on every
-  // call, which is far too slow for thousands of rows.)
+  // Local time as HH:MM:SS, worked out once a second: a local date costs a
+  // look at the system's time zone, and the rows of one second are many.
+  // (toLocaleTimeString builds a formatter on every call, slower still.)
+  var clockSecond = NaN;
+  var clockText = '';
   function clock(ms) {
-    var date = new Date(ms);
-    return two(date.getHours()) + ':' + two(date.getMinutes()) + ':' +
-           two(date.getSeconds());
+    var second = Math.floor(ms / 1000);
+    if (second !== clockSecond) {
+      var date = new Date(ms);
+      clockSecond = second;
+      clockText = two(date.getHours()) + ':' + two(date.getMinutes()) + ':' +
+                  two(date.getSeconds());
+    }
+    return clockText;
   }
 
   // The six texts of one row: time (ms since 1970), source, level, thread,
-  // message, logger.
+  // message, logger. The time is read out only for the rows that are shown.
+  var newest = null;
   function addLine(time, source, level, thread, message, logger) {
     count += 1;
-    waiting.push([clock(Number(time)), source, level, thread, logger, message]);
+    newest = time;
+    waiting.push([time, source, level, thread, logger, message]);
     if (waiting.length > 2 * MAX_SHOWN)
       waiting = waiting.slice(-MAX_SHOWN);
     if (!scheduled) {

@@ -361,10 +361,11 @@ TEST_F(RoutingTest, LogRowsReachTheListenerInOrder) {
   const std::string row2 = "[\"2\", \"game\", \"warn\", \"t\", \"two\", \"l\"]";
   const std::string row3 =
       "[\"3\", \"launcher\", \"error\", \"t\", \"3\", \"l\"]";
+  // A `true` after the rows asks for an answer; it is not a row.
   Send("game_instance_log", "[5, " + row1 + ", " + row2 + ", " + row3 + "]");
-  Send("game_instance_log", "[5]");
-  Send("game_instance_log", "[6, " + row1 + "]");
-  Send("game_instance_log", "[5, " + row2 + "]");
+  Send("game_instance_log", "[5, true]");
+  Send("game_instance_log", "[6, " + row1 + ", true]");
+  Send("game_instance_log", "[5, " + row2 + ", true]");
   Flush();
   EXPECT_EQ(
       "[[\"row\",\"1\",\"game\",\"info\",\"t\",\"one\",\"l\"],"
@@ -372,8 +373,9 @@ TEST_F(RoutingTest, LogRowsReachTheListenerInOrder) {
       "[\"row\",\"3\",\"launcher\",\"error\",\"t\",\"3\",\"l\"],"
       "[\"row\",\"2\",\"game\",\"warn\",\"t\",\"two\",\"l\"]]",
       Recorded());
-  // Each message that found its listener was answered once the rows were
-  // taken, empty ones included; the one that found none was not.
+  // Each message that asked and found its listener was answered once the
+  // rows were taken, an empty one included; the one that did not ask and
+  // the one that found no listener were not.
   auto taken = [&]() {
     std::string answers;
     for (const ReceivedMessage& message : client_->messages()) {
@@ -382,14 +384,14 @@ TEST_F(RoutingTest, LogRowsReachTheListenerInOrder) {
     }
     return answers;
   };
-  EXPECT_EQ("[5][5][5]", taken());
+  EXPECT_EQ("[5][5]", taken());
   // removeLogListener forgets it: later rows find nothing, and are not
   // answered.
   Run("calls = []; ZOZevazuze.removeLogListener(5)");
-  Send("game_instance_log", "[5, " + row3 + "]");
+  Send("game_instance_log", "[5, " + row3 + ", true]");
   Flush();
   EXPECT_EQ("[]", Recorded());
-  EXPECT_EQ("[5][5][5]", taken());
+  EXPECT_EQ("[5][5]", taken());
 }
 
 TEST_F(RoutingTest, GameCallbacksFollowTheirTypes) {

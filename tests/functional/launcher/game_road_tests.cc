@@ -108,13 +108,20 @@ bool WaitForCallback(const CefRefPtr<WindowRecorder>& page,
       timeout_ms);
 }
 
-// The log rows' messages (index 4 of each row) that `window` received.
+// The log rows' messages (index 4 of each row) that `window` received; a
+// `true` after a message's rows asks for an answer and is no row.
 std::vector<std::string> LogMessages(const CefRefPtr<WindowRecorder>& window) {
   std::vector<std::string> messages;
   for (const cef_test::SentMessage& sent :
        window->MessagesNamed("game_instance_log")) {
-    for (size_t i = 1; i < sent.arguments->GetSize(); ++i) {
+    size_t end = sent.arguments->GetSize();
+    if (end > 1 && sent.arguments->GetType(end - 1) == VTYPE_BOOL)
+      --end;
+    for (size_t i = 1; i < end; ++i) {
       CefRefPtr<CefListValue> row = sent.arguments->GetList(i);
+      EXPECT_TRUE(row) << sent.json;
+      if (!row)
+        continue;
       EXPECT_EQ(row->GetSize(), 6u);
       messages.push_back(row->GetString(4).ToString());
     }

@@ -27,6 +27,9 @@ const size_t GameCallbacks::MAX_LOG_ROWS_PER_MESSAGE = 256;
 const size_t GameCallbacks::MAX_QUEUED_LOG_BYTES = 4 * 1024 * 1024;
 const size_t GameCallbacks::MAX_LOG_BYTES_IN_FLIGHT = 2 * 1024 * 1024;
 const size_t GameCallbacks::MAX_LOG_MESSAGE_BYTES = 1024 * 1024;
+const size_t GameCallbacks::LOG_MESSAGES_PER_ANSWER = 64;
+const size_t GameCallbacks::LOG_BYTES_PER_ANSWER =
+    GameCallbacks::MAX_LOG_BYTES_IN_FLIGHT / 4;
 
 GameCallbacks::GameCallbacks(int instanceId,
                              CefRefPtr<CefBrowser> browser,
@@ -40,6 +43,8 @@ GameCallbacks::GameCallbacks(int instanceId,
       startTime(boost::posix_time::not_a_date_time),
       listenerQueueBytes(0),
       listenerDropped(0),
+      listenerUnaskedMessages(0),
+      listenerUnaskedBytes(0),
       listenerInFlightBytes(0),
       lastLines(5),
       xmlLogging(false),
@@ -193,7 +198,8 @@ void GameCallbacks::SetStartTimeForTesting(boost::posix_time::ptime time) {
 template <typename Iterator>
 void GameCallbacks::SendLogRows(CefRefPtr<CefBrowser> listener,
                                 Iterator begin,
-                                Iterator end) const {
+                                Iterator end,
+                                bool ask) const {
   CefRefPtr<CefProcessMessage> message =
       CefProcessMessage::Create(LOG_MESSAGE_NAME);
   CefRefPtr<CefListValue> list = message->GetArgumentList();
@@ -201,7 +207,27 @@ void GameCallbacks::SendLogRows(CefRefPtr<CefBrowser> listener,
   size_t index = 1;
   for (Iterator row = begin; row != end; ++row)
     list->SetList(index++, row->ToCefList());
+  if (ask)
+    list->SetBool(index, true);
   listener->SendProcessMessage(PID_RENDERER, message);
+}
+
+bool GameCallbacks::CountInFlight(size_t bytes) {
+  listenerInFlightBytes += bytes;
+  listenerUnaskedBytes += bytes;
+  ++listenerUnaskedMessages;
+  // Every answer costs the page's renderer a message of its own: most
+  // messages go without asking. The one that fills the window asks, so an
+  // answer is on its way whenever the next rows wait.
+  if (listenerUnaskedMessages < LOG_MESSAGES_PER_ANSWER &&
+      listenerUnaskedBytes < LOG_BYTES_PER_ANSWER &&
+      listenerInFlightBytes < MAX_LOG_BYTES_IN_FLIGHT) {
+    return false;
+  }
+  listenerInFlight.push_back(listenerUnaskedBytes);
+  listenerUnaskedBytes = 0;
+  listenerUnaskedMessages = 0;
+  return true;
 }
 
 namespace {
@@ -307,9 +333,7 @@ void GameCallbacks::SendQueuedRows(bool all) {
       rows.push_back(std::move(listenerQueue.front()));
       listenerQueue.pop_front();
     }
-    SendLogRows(logListener, rows.begin(), rows.end());
-    listenerInFlight.push_back(bytes);
-    listenerInFlightBytes += bytes;
+    SendLogRows(logListener, rows.begin(), rows.end(), CountInFlight(bytes));
   }
 }
 
@@ -323,6 +347,8 @@ void GameCallbacks::ClearQueue() {
   listenerQueueBytes = 0;
   listenerDropped = 0;
   std::deque<size_t>().swap(listenerInFlight);
+  listenerUnaskedMessages = 0;
+  listenerUnaskedBytes = 0;
   listenerInFlightBytes = 0;
 }
 
@@ -330,7 +356,8 @@ void GameCallbacks::OnLogRowsTaken(CefRefPtr<CefBrowser> listener) {
   boost::lock_guard<boost::mutex> hold(logMutex);
   if (!logListener || !listener || !logListener->IsSame(listener))
     return;
-  // Answers come in the order the messages went.
+  // Answers come in the order the messages that asked went, and each
+  // stands for the messages before it too.
   if (!listenerInFlight.empty()) {
     listenerInFlightBytes -= listenerInFlight.front();
     listenerInFlight.pop_front();
@@ -350,8 +377,9 @@ void GameCallbacks::SetLogListener(CefRefPtr<CefBrowser> listener) {
         std::to_string(droppedLogs) +
             " older log lines were dropped before this window opened"));
   }
-  SendLogRows(listener, pendingLogs.begin(), pendingLogs.end());
-  // The page answers this one too.
+  // The backlog asks for an answer: whatever it holds, the next rows then
+  // wait for no more than it.
+  SendLogRows(listener, pendingLogs.begin(), pendingLogs.end(), true);
   listenerInFlight.push_back(pendingBytes);
   listenerInFlightBytes = pendingBytes;
   ClearHeldBack();

@@ -83,6 +83,13 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // longer row still goes alone).
   static const size_t MAX_LOG_BYTES_IN_FLIGHT;
   static const size_t MAX_LOG_MESSAGE_BYTES;
+  // The page answers only the messages that ask for it, and an answer stands
+  // for that message and every one before it: one message in this many at
+  // most, or after this much text, asks, and so does the one that fills
+  // what may be in flight, so that an answer is always on its way when the
+  // next rows wait for one.
+  static const size_t LOG_MESSAGES_PER_ANSWER;
+  static const size_t LOG_BYTES_PER_ANSWER;
 
   GameCallbacks(int instanceId,
                 CefRefPtr<CefBrowser> browser,
@@ -120,11 +127,12 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   //
   // A log window gets rows no faster than its page takes them: the messages
   // on their way to it hold at most MAX_LOG_BYTES_IN_FLIGHT of text, and
-  // its renderer answers each once the page has taken its rows
-  // (OnLogRowsTaken); the rows logged meanwhile wait in a queue of at most
-  // MAX_QUEUED_LOG_BYTES (the oldest go first, and the next message begins
-  // with a row that says how many went). "failed", "finished" and "crashed"
-  // send the queue's rows before they are reported.
+  // its renderer answers those that ask (a trailing `true` after the rows)
+  // once the page has taken their rows (OnLogRowsTaken); the rows logged
+  // meanwhile wait in a queue of at most MAX_QUEUED_LOG_BYTES (the oldest go
+  // first, and the next message begins with a row that says how many went).
+  // "failed", "finished" and "crashed" send the queue's rows before they are
+  // reported.
   void Log(LogEntry entry);
   // Log for several entries at once, in order: their text forms in one
   // launcher-log statement (a line each), and to the log window in
@@ -134,9 +142,9 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // one message, after a warning row that says how many older ones were
   // dropped if any were; rows queued for an earlier window are dropped.
   void SetLogListener(CefRefPtr<CefBrowser> listener);
-  // The page of `listener` has taken the rows sent to it: the queued ones
-  // go on. Ignored unless `listener` is the log window (compared with
-  // IsSame).
+  // The page of `listener` has taken the rows of the oldest message that
+  // asked for an answer, and of every message before it: the queued ones go
+  // on. Ignored unless `listener` is the log window (compared with IsSame).
   void OnLogRowsTaken(CefRefPtr<CefBrowser> listener);
   // Forgets the creating browser and the log window where they are
   // `closed` (compared with IsSame).
@@ -162,11 +170,15 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
 
  private:
   // Sends one "game_instance_log" of the rows [begin, end) through
-  // `listener`.
+  // `listener`, asking for an answer when `ask`.
   template <typename Iterator>
   void SendLogRows(CefRefPtr<CefBrowser> listener,
                    Iterator begin,
-                   Iterator end) const;
+                   Iterator end,
+                   bool ask) const;
+  // Counts a message of `bytes` sent to the log window; true when it asks
+  // for an answer. Under logMutex.
+  bool CountInFlight(size_t bytes);
   // Holds `entry` back, dropping the oldest rows past the size limit.
   // Under logMutex.
   void HoldBack(LogEntry entry);
@@ -210,13 +222,17 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   size_t droppedLogs;                  // guarded by logMutex
   boost::posix_time::ptime startTime;  // guarded by logMutex
   CefRefPtr<CefBrowser> logListener;   // guarded by logMutex
-  // The rows waiting for the log window, their size, how many were dropped
-  // since the last message, and the size of each message that awaits its
-  // page's answer, oldest first, with their sum.
+  // The rows waiting for the log window, their size, and how many were
+  // dropped since the last message. What is in flight: for each message that
+  // asked for an answer, oldest first, its text and that of the messages
+  // before it that asked for none; the messages sent since the last that
+  // asked, and their text; the sum of it all.
   std::deque<LogEntry> listenerQueue;   // guarded by logMutex
   size_t listenerQueueBytes;            // guarded by logMutex
   size_t listenerDropped;               // guarded by logMutex
   std::deque<size_t> listenerInFlight;  // guarded by logMutex
+  size_t listenerUnaskedMessages;       // guarded by logMutex
+  size_t listenerUnaskedBytes;          // guarded by logMutex
   size_t listenerInFlightBytes;         // guarded by logMutex
   mutable boost::mutex logMutex;
   boost::circular_buffer<std::string> lastLines;

@@ -201,12 +201,13 @@ TEST_F(GameCallbacksTest, LogRowsWaitForAListenerAndThenFollowInCallOrder) {
   ASSERT_EQ(2u, window->messages().size());
   EXPECT_THAT(Messages(LogRows(window)), ElementsAre("first", "second"));
   EXPECT_EQ("warn", LogRows(window)[0].level);
-  // A second window gets an empty backlog: the token only.
+  // A second window gets an empty backlog: the token only, and the ask for
+  // an answer that every backlog makes.
   CefRefPtr<RecordingBrowser> other = RecordingBrowser::Create();
   callbacks->SetLogListener(other);
   EXPECT_THAT(CallbackJson(browser), ElementsAre(R"([7,"ready",[5,"0","0"]])"));
   ASSERT_EQ(1u, other->messages().size());
-  EXPECT_EQ("[5]", other->messages()[0].json);
+  EXPECT_EQ("[5,true]", other->messages()[0].json);
   // The previous window hears nothing more.
   callbacks->Log(Line("third"));
   EXPECT_EQ(2u, window->messages().size());
@@ -541,12 +542,11 @@ TEST(GameCallbacksFlowTest, ALogWindowGetsRowsNoFasterThanItsPageTakesThem) {
   EXPECT_EQ(messages,
             window->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME).size());
 
-  // The page takes each message: the queue drains, the oldest queued rows
-  // having gone, said in one warning row.
-  auto sent = [&]() {
-    return window->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME).size();
-  };
-  for (size_t answered = 0, count = sent(); answered < count; count = sent()) {
+  // The page takes the rows and answers each message that asked: the queue
+  // drains, the oldest queued rows having gone, said in one warning row.
+  auto asked = [&]() { return game_test::AnswersAskedFor(window); };
+  for (size_t answered = 0, count = asked(); answered < count;
+       count = asked()) {
     for (; answered < count; ++answered)
       callbacks->OnLogRowsTaken(window);
   }
@@ -589,6 +589,42 @@ TEST(GameCallbacksFlowTest, ALogWindowGetsRowsNoFasterThanItsPageTakesThem) {
   for (int i = 0; i < 3; ++i)
     callbacks->Log(Line("after " + std::to_string(i)));
   EXPECT_EQ("after 2", game_test::LogRows(window).back().message);
+}
+
+// A page that keeps up, answering each message that asks as soon as it
+// comes: every row arrives, in order, none is dropped; rows logged one at a
+// time go one message each, and only one message in LOG_MESSAGES_PER_ANSWER
+// asks for an answer (each answer costs the page's renderer a message).
+TEST(GameCallbacksFlowTest, APageThatKeepsUpGetsEveryRowAndAnswersFew) {
+  cef_test::ScopedMinLogLevel quiet(cef::logging::LOG_WARNING);
+  auto callbacks =
+      std::make_shared<GameCallbacks>(7, RecordingBrowser::Create(), false);
+  callbacks->OnReady(5, 0, 0);
+  CefRefPtr<RecordingBrowser> window = RecordingBrowser::Create();
+  callbacks->SetLogListener(window);
+  size_t answered = 0;
+  auto keepUp = [&]() {
+    for (size_t count = game_test::AnswersAskedFor(window); answered < count;
+         ++answered) {
+      callbacks->OnLogRowsTaken(window);
+    }
+  };
+  keepUp();
+  const size_t kRows = 64 * GameCallbacks::LOG_MESSAGES_PER_ANSWER;
+  const std::string text(200, 'y');
+  for (size_t i = 0; i < kRows; ++i) {
+    callbacks->Log(Line(std::to_string(i) + ":" + text));
+    keepUp();
+  }
+  std::vector<game_test::Row> rows = game_test::LogRows(window);
+  ASSERT_EQ(kRows, rows.size());
+  for (size_t i = 0; i < kRows; ++i)
+    ASSERT_EQ(std::to_string(i) + ":" + text, rows[i].message) << i;
+  // The backlog and then one message per row.
+  EXPECT_EQ(kRows + 1,
+            window->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME).size());
+  EXPECT_EQ(1 + kRows / GameCallbacks::LOG_MESSAGES_PER_ANSWER,
+            game_test::AnswersAskedFor(window));
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ class GameOutputBatchTest : public testing::Test {
          window->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME)) {
       std::vector<std::string> rows;
       EXPECT_EQ(sent.arguments->GetInt(0), 2);
-      for (size_t i = 1; i < sent.arguments->GetSize(); ++i)
+      const size_t end =
+          sent.arguments->GetSize() - (game_test::AsksForAnswer(sent) ? 1 : 0);
+      for (size_t i = 1; i < end; ++i)
         rows.push_back(sent.arguments->GetList(i)->GetString(4));
       messages.push_back(rows);
     }

@@ -69,23 +69,31 @@ void ClientV8ExtensionHandler::ExecuteGameLogCallback(
   const JavascriptCallback listener = it->second;
   if (!listener.context->IsValid())
     return;
+  // A message that asks for an answer ends with `true` after its rows.
+  size_t end = arguments->GetSize();
+  const bool answer = end > 1 && arguments->GetType(end - 1) == VTYPE_BOOL;
+  if (answer)
+    --end;
   listener.context->Enter();
   const bool call = listener.function->IsFunction();
-  for (size_t i = 1; call && i < arguments->GetSize(); ++i) {
+  CefV8ValueList values(6);
+  for (size_t i = 1; call && i < end; ++i) {
     CefRefPtr<CefListValue> row = arguments->GetList(i);
-    CefV8ValueList values;
     for (size_t column = 0; column < 6; ++column) {
-      values.push_back(
-          CefV8Value::CreateString(row ? row->GetString(column) : CefString()));
+      values[column] =
+          CefV8Value::CreateString(row ? row->GetString(column) : CefString());
     }
     listener.function->ExecuteFunction(nullptr, values);
   }
-  // The page has taken them: the host may send the next rows. Sent from the
-  // listener's document, which the host checks as it checks requests.
-  CefRefPtr<CefProcessMessage> taken =
-      CefProcessMessage::Create(GameCallbacks::LOG_TAKEN_MESSAGE_NAME);
-  taken->GetArgumentList()->SetInt(0, token);
-  bridge::SendToBrowser(listener.context, taken);
+  if (answer) {
+    // The page has taken them, and those of the messages before: the host
+    // may send the next rows. Sent from the listener's document, which the
+    // host checks as it checks requests.
+    CefRefPtr<CefProcessMessage> taken =
+        CefProcessMessage::Create(GameCallbacks::LOG_TAKEN_MESSAGE_NAME);
+    taken->GetArgumentList()->SetInt(0, token);
+    bridge::SendToBrowser(listener.context, taken);
+  }
   listener.context->Exit();
 }
 
