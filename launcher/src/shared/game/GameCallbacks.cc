@@ -10,8 +10,13 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_process_message.h"
+#include "include/cef_stream.h"
+#include "osx/io/OSXSystemUtils.h"
 #include "shared/game/Process.h"
 #include "shared/io/Analytics.h"
+
+const boost::posix_time::time_duration LOG_TIMEOUT =
+    boost::posix_time::seconds(60);
 
 const char GameCallbacks::MESSAGE_NAME[] = "game_callback";
 const char GameCallbacks::ON_FAILED[] = "failed";
@@ -22,6 +27,7 @@ const char GameCallbacks::ON_FINISHED[] = "finished";
 const char GameCallbacks::ON_CRASHED[] = "crashed";
 const char GameCallbacks::LOG_MESSAGE_NAME[] = "game_instance_log";
 const char GameCallbacks::LOG_TAKEN_MESSAGE_NAME[] = "game_instance_log_taken";
+const size_t GameCallbacks::MAX_CRASH_REPORT_SIZE = 4 * 1024 * 1024;
 const size_t GameCallbacks::MAX_PENDING_LOG_BYTES = 4 * 1024 * 1024;
 const size_t GameCallbacks::MAX_LOG_ROWS_PER_MESSAGE = 256;
 const size_t GameCallbacks::MAX_QUEUED_LOG_BYTES = 4 * 1024 * 1024;
@@ -46,9 +52,6 @@ GameCallbacks::GameCallbacks(int instanceId,
       listenerUnaskedMessages(0),
       listenerUnaskedBytes(0),
       listenerInFlightBytes(0),
-      lastLines(5),
-      xmlLogging(false),
-      skippingOutput(false),
       heartbeatSequence(0),
       playingDone(false),
       gameStarted(false) {}
@@ -187,7 +190,7 @@ void GameCallbacks::RemoveOnFinish(boost::filesystem::path path) {
 }
 
 void GameCallbacks::SetXMLLogging() {
-  xmlLogging = true;
+  output.SetXML();
 }
 
 void GameCallbacks::SetStartTimeForTesting(boost::posix_time::ptime time) {
@@ -420,10 +423,10 @@ void GameCallbacks::OnPlaying(std::shared_ptr<Process> newProcess,
                   .WithDetails("The game callbacks are not shared")});
     return;
   }
-  FinishPlaying(StartGame(std::move(analytics)));
+  FinishPlaying(WatchAndStartProcess(std::move(analytics)));
 }
 
-bool GameCallbacks::StartGame(std::shared_ptr<Analytics> analytics) {
+bool GameCallbacks::WatchAndStartProcess(std::shared_ptr<Analytics> analytics) {
   std::weak_ptr<GameCallbacks> weak = weak_from_this();
   std::string error;
   if (!process) {
@@ -500,4 +503,96 @@ void GameCallbacks::FinishPlaying(bool started) {
   }
   if (exitCode)
     HandleGameClose(*exitCode);
+}
+
+void GameCallbacks::OnGameLog(std::string chunk) {
+  // The rows of one chunk go on together, with the moment it arrived: one
+  // statement in the launcher log, and messages of up to
+  // MAX_LOG_ROWS_PER_MESSAGE rows to the log window.
+  std::vector<LogEntry> rows;
+  output.Read(std::move(chunk),
+              boost::posix_time::microsec_clock::universal_time(), &rows);
+  LogRows(std::move(rows));
+}
+
+void GameCallbacks::OnGameClose(int exitCode) {
+  bool started;
+  {
+    boost::lock_guard<boost::mutex> hold(playMutex);
+    if (!playingDone) {
+      // OnPlaying is still under way; it runs the end once "playing" is out.
+      deferredExit = exitCode;
+      return;
+    }
+    started = gameStarted;
+  }
+  if (!started) {
+    // Start reported a failure, and the instance has ended with it.
+    LOG(WARNING) << "Exit code " << exitCode << " of a game whose start failed";
+    return;
+  }
+  HandleGameClose(exitCode);
+}
+
+void GameCallbacks::HandleGameClose(int exitCode) {
+  Log(LogEntry(LogEntry::LEVEL_INFO,
+               "Process closed with exit code " + std::to_string(exitCode)));
+  boost::filesystem::path reportPath;
+  std::string reportText;
+  const std::string leftOver = output.Finish();
+  if (!leftOver.empty())
+    Log(LogEntry(LogEntry::LEVEL_INFO, leftOver));
+
+  CefRefPtr<CefBrowser> released;
+  {
+    boost::lock_guard<boost::mutex> hold(logMutex);
+    // The log window hears nothing more of this instance, once it has what
+    // waits for it (a bounded amount, sent without waiting for answers).
+    SendQueuedRows(true);
+    ClearQueue();
+    released.swap(logListener);
+    if (exitCode != 0) {
+      // A later marker replaces an earlier one, its text too when its file
+      // can be read.
+      for (const boost::filesystem::path& path : output.CrashReportPaths()) {
+        reportPath = path;
+        ReadCrashReport(reportPath, reportText);
+      }
+    }
+  }
+  released = nullptr;
+
+  if (stopHeartbeat)
+    stopHeartbeat();
+  // Either call ends the instance; nothing here touches it afterwards.
+  if (exitCode != 0)
+    OnCrashed(reportPath, reportText);
+  else
+    OnFinished();
+}
+
+// static
+void GameCallbacks::ReadCrashReport(const boost::filesystem::path& path,
+                                    std::string& text) {
+  // Regular files only: a directory or FIFO fails to open.
+  CefRefPtr<CefStreamReader> reader =
+      CefStreamReader::CreateForFile(path.string());
+  if (!reader) {
+    const boost::system::error_code error = GetLastErrorCode();
+    LOG(ERROR) << "Couldn't read crash report at " << path << " - "
+               << error.message();
+    return;
+  }
+  reader->Seek(0, SEEK_END);
+  const int64 size = std::max<int64>(reader->Tell(), 0);
+  reader->Seek(0, SEEK_SET);
+  const size_t keep =
+      std::min<uint64_t>(static_cast<uint64_t>(size), MAX_CRASH_REPORT_SIZE);
+  text.assign(keep, '\0');
+  text.resize(keep ? reader->Read(&text[0], 1, keep) : 0);
+  if (static_cast<uint64_t>(size) > MAX_CRASH_REPORT_SIZE) {
+    LOG(WARNING) << "Crash report at " << path << " has " << size
+                 << " bytes; only the first " << MAX_CRASH_REPORT_SIZE
+                 << " are kept";
+  }
 }

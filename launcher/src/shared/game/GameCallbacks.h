@@ -4,8 +4,8 @@
 // ("game_instance_log" to the browser whose log window listens). It also owns
 // what belongs to the instance's end: the finish function, the paths to
 // remove, the game heartbeat, and the rows that wait for a log window. The
-// reading of the game's output and the crash detection live in
-// GameOutput.cc.
+// game's output is read by its GameOutputParser, whose rows and crash
+// reports this class forwards.
 
 #ifndef LAUNCHER_SRC_SHARED_GAME_GAMECALLBACKS_H_
 #define LAUNCHER_SRC_SHARED_GAME_GAMECALLBACKS_H_
@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <boost/circular_buffer.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/filesystem/path.hpp>
 #include <boost/optional.hpp>
@@ -26,6 +25,7 @@
 
 #include "include/cef_browser.h"
 #include "include/cef_values.h"
+#include "shared/game/GameOutputParser.h"
 #include "shared/game/LaunchError.h"
 #include "shared/game/LogEntry.h"
 
@@ -35,8 +35,6 @@ class Process;
 // How long after the game's start log entries wait for a log window that has
 // not registered yet.
 extern const boost::posix_time::time_duration LOG_TIMEOUT;
-// The marker the game prints in front of the path of its crash report.
-extern const std::string CRASH_HEADER;
 
 // Shared by the game controller, the client starter and the process's
 // handlers, which call it from their own threads. Must be owned by a
@@ -62,12 +60,8 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   static const char LOG_MESSAGE_NAME[];
   static const char LOG_TAKEN_MESSAGE_NAME[];
 
-  // Largest crash report kept, and largest unfinished output line or event.
+  // Largest crash report kept.
   static const size_t MAX_CRASH_REPORT_SIZE;
-  static const size_t MAX_PARTIAL_OUTPUT_SIZE;
-  // Deepest element nesting of a log4j event that is parsed; a deeper one
-  // is rejected as malformed.
-  static const int MAX_XML_DEPTH;
   // Most text held back for a log window that has not registered yet; past
   // it the oldest rows go, and the window is told how many.
   static const size_t MAX_PENDING_LOG_BYTES;
@@ -161,7 +155,10 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   void DispatchCallback(const std::string& type,
                         CefRefPtr<CefListValue> arguments) const;
 
-  // The process's output and exit callbacks (GameOutput.cc).
+  // The process's output and exit callbacks: the chunk's rows go to Log (in
+  // one LogRows call); the exit is logged with the output left without an
+  // end, the log window is released, and the instance ends as "finished"
+  // (status 0) or "crashed" with the report the last lines name.
   void OnGameLog(std::string chunk);
   void OnGameClose(int exitCode);
 
@@ -197,18 +194,17 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   CefRefPtr<CefBrowser> CurrentBrowser() const;
   // The tail of OnFailed, OnFinished and OnCrashed.
   void EndInstance(CefRefPtr<CefDictionaryValue> crash, bool reopen);
-  // OnPlaying's steps once `finish` is stored; false when the game did not
-  // start (the failure has been reported).
-  bool StartGame(std::shared_ptr<Analytics> analytics);
+  // OnPlaying's steps once `finish` is stored: watches the process's output
+  // and exit, starts it, sends "playing" and starts the heartbeat; false when
+  // the game did not start (the failure has been reported).
+  bool WatchAndStartProcess(std::shared_ptr<Analytics> analytics);
   // Marks OnPlaying as done and runs an exit that arrived meanwhile.
   void FinishPlaying(bool started);
   // OnGameClose's work, once OnPlaying is done.
   void HandleGameClose(int exitCode);
-  // One complete line or event of output; its rows are appended to `rows`.
-  void HandleOutputSegment(std::string segment, std::vector<LogEntry>& rows);
-  void HandleXMLEvent(const std::string& segment, std::vector<LogEntry>& rows);
   // Reads the crash report at `path` into `text` (I/O under logMutex).
-  void ReadCrashReport(const boost::filesystem::path& path, std::string& text);
+  static void ReadCrashReport(const boost::filesystem::path& path,
+                              std::string& text);
   CefRefPtr<CefDictionaryValue> BuildHeartbeatProperties();
 
   const int instanceId;
@@ -235,14 +231,10 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   size_t listenerUnaskedBytes;          // guarded by logMutex
   size_t listenerInFlightBytes;         // guarded by logMutex
   mutable boost::mutex logMutex;
-  boost::circular_buffer<std::string> lastLines;
   std::vector<boost::filesystem::path> filesToRemove;  // guarded by logMutex
-  bool xmlLogging;
-  std::string partialOutput;
-  // Set while the rest of an over-long line is skipped; holds the bytes that
-  // may begin the delimiter.
-  bool skippingOutput;
-  std::string skippedTail;
+  // The process's output handler reads with it, one chunk at a time, and
+  // its exit handler after the last chunk; no lock.
+  GameOutputParser output;
   std::function<void()> stopHeartbeat;
   int heartbeatSequence;
   std::string versionId;  // guarded by logMutex

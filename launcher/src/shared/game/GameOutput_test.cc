@@ -461,7 +461,7 @@ TEST_F(GameOutputTest, AnEndlessLineIsCutAt1MiB) {
     window->ClearMessages();
     Start(xml);
     const std::string delimiter = xml ? "</log4j:Event>" : "\n";
-    const std::string head(GameCallbacks::MAX_PARTIAL_OUTPUT_SIZE, 'h');
+    const std::string head(GameOutputParser::MAX_PARTIAL_OUTPUT_SIZE, 'h');
     process->Output(head);
     process->Output(std::string(70000, 'x'));
     // The delimiter that ends the long line is split over two chunks.
@@ -482,7 +482,7 @@ TEST_F(GameOutputTest, AnEndlessLineIsCutAt1MiB) {
     // The head stands for the long line (in XML mode it cannot be parsed).
     EXPECT_EQ(0u, rows[1].message.find(std::string(1000, 'h')));
     EXPECT_LE(rows[1].message.size(),
-              GameCallbacks::MAX_PARTIAL_OUTPUT_SIZE + delimiter.size());
+              GameOutputParser::MAX_PARTIAL_OUTPUT_SIZE + delimiter.size());
     EXPECT_EQ(std::string::npos, rows[1].message.find('x'));
     EXPECT_EQ("next", rows[rows.size() - 2].message);
     EXPECT_EQ("Process closed with exit code 0", rows.back().message);
