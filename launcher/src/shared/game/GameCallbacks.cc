@@ -31,11 +31,15 @@ const size_t GameCallbacks::MAX_CRASH_REPORT_SIZE = 4 * 1024 * 1024;
 const size_t GameCallbacks::MAX_PENDING_LOG_BYTES = 4 * 1024 * 1024;
 const size_t GameCallbacks::MAX_LOG_ROWS_PER_MESSAGE = 256;
 const size_t GameCallbacks::MAX_QUEUED_LOG_BYTES = 4 * 1024 * 1024;
+const size_t GameCallbacks::MAX_QUEUED_LOG_ROWS = 8 * 1024;
 const size_t GameCallbacks::MAX_LOG_BYTES_IN_FLIGHT = 2 * 1024 * 1024;
+const size_t GameCallbacks::MAX_LOG_ROWS_IN_FLIGHT = 8 * 1024;
 const size_t GameCallbacks::MAX_LOG_MESSAGE_BYTES = 1024 * 1024;
 const size_t GameCallbacks::LOG_MESSAGES_PER_ANSWER = 64;
 const size_t GameCallbacks::LOG_BYTES_PER_ANSWER =
     GameCallbacks::MAX_LOG_BYTES_IN_FLIGHT / 4;
+const size_t GameCallbacks::LOG_ROWS_PER_ANSWER =
+    GameCallbacks::MAX_LOG_ROWS_IN_FLIGHT / 4;
 
 GameCallbacks::GameCallbacks(int instanceId,
                              CefRefPtr<CefBrowser> browser,
@@ -49,9 +53,9 @@ GameCallbacks::GameCallbacks(int instanceId,
       startTime(boost::posix_time::not_a_date_time),
       listenerQueueBytes(0),
       listenerDropped(0),
+      listenerUnasked{0, 0},
       listenerUnaskedMessages(0),
-      listenerUnaskedBytes(0),
-      listenerInFlightBytes(0),
+      listenerInFlightTotal{0, 0},
       heartbeatSequence(0),
       playingDone(false),
       gameStarted(false) {}
@@ -215,20 +219,22 @@ void GameCallbacks::SendLogRows(CefRefPtr<CefBrowser> listener,
   listener->SendProcessMessage(PID_RENDERER, message);
 }
 
-bool GameCallbacks::CountInFlight(size_t bytes) {
-  listenerInFlightBytes += bytes;
-  listenerUnaskedBytes += bytes;
+bool GameCallbacks::CountInFlight(size_t bytes, size_t rows) {
+  listenerInFlightTotal.bytes += bytes;
+  listenerInFlightTotal.rows += rows;
+  listenerUnasked.bytes += bytes;
+  listenerUnasked.rows += rows;
   ++listenerUnaskedMessages;
   // Every answer costs the page's renderer a message of its own: most
   // messages go without asking. The one that fills the window asks, so an
   // answer is on its way whenever the next rows wait.
   if (listenerUnaskedMessages < LOG_MESSAGES_PER_ANSWER &&
-      listenerUnaskedBytes < LOG_BYTES_PER_ANSWER &&
-      listenerInFlightBytes < MAX_LOG_BYTES_IN_FLIGHT) {
+      listenerUnasked.bytes < LOG_BYTES_PER_ANSWER &&
+      listenerUnasked.rows < LOG_ROWS_PER_ANSWER && !InFlightIsFull()) {
     return false;
   }
-  listenerInFlight.push_back(listenerUnaskedBytes);
-  listenerUnaskedBytes = 0;
+  listenerInFlight.push_back(listenerUnasked);
+  listenerUnasked = InFlight{0, 0};
   listenerUnaskedMessages = 0;
   return true;
 }
@@ -306,7 +312,8 @@ void GameCallbacks::QueueForListener(std::vector<LogEntry>& entries) {
     listenerQueue.push_back(std::move(entry));
   }
   // The newest entry always stays, as in the backlog.
-  while (listenerQueueBytes > MAX_QUEUED_LOG_BYTES &&
+  while ((listenerQueueBytes > MAX_QUEUED_LOG_BYTES ||
+          listenerQueue.size() > MAX_QUEUED_LOG_ROWS) &&
          listenerQueue.size() > 1) {
     listenerQueueBytes -= HeldBackSize(listenerQueue.front());
     listenerQueue.pop_front();
@@ -316,8 +323,7 @@ void GameCallbacks::QueueForListener(std::vector<LogEntry>& entries) {
 }
 
 void GameCallbacks::SendQueuedRows(bool all) {
-  while (logListener && !listenerQueue.empty() &&
-         (all || listenerInFlightBytes < MAX_LOG_BYTES_IN_FLIGHT)) {
+  while (logListener && !listenerQueue.empty() && (all || !InFlightIsFull())) {
     std::vector<LogEntry> rows;
     if (listenerDropped > 0) {
       rows.push_back(LogEntry(
@@ -336,8 +342,14 @@ void GameCallbacks::SendQueuedRows(bool all) {
       rows.push_back(std::move(listenerQueue.front()));
       listenerQueue.pop_front();
     }
-    SendLogRows(logListener, rows.begin(), rows.end(), CountInFlight(bytes));
+    SendLogRows(logListener, rows.begin(), rows.end(),
+                CountInFlight(bytes, rows.size()));
   }
+}
+
+bool GameCallbacks::InFlightIsFull() const {
+  return listenerInFlightTotal.bytes >= MAX_LOG_BYTES_IN_FLIGHT ||
+         listenerInFlightTotal.rows >= MAX_LOG_ROWS_IN_FLIGHT;
 }
 
 void GameCallbacks::SendAllQueuedRows() {
@@ -349,10 +361,10 @@ void GameCallbacks::ClearQueue() {
   std::deque<LogEntry>().swap(listenerQueue);
   listenerQueueBytes = 0;
   listenerDropped = 0;
-  std::deque<size_t>().swap(listenerInFlight);
+  std::deque<InFlight>().swap(listenerInFlight);
+  listenerUnasked = InFlight{0, 0};
   listenerUnaskedMessages = 0;
-  listenerUnaskedBytes = 0;
-  listenerInFlightBytes = 0;
+  listenerInFlightTotal = InFlight{0, 0};
 }
 
 void GameCallbacks::OnLogRowsTaken(CefRefPtr<CefBrowser> listener) {
@@ -362,7 +374,8 @@ void GameCallbacks::OnLogRowsTaken(CefRefPtr<CefBrowser> listener) {
   // Answers come in the order the messages that asked went, and each
   // stands for the messages before it too.
   if (!listenerInFlight.empty()) {
-    listenerInFlightBytes -= listenerInFlight.front();
+    listenerInFlightTotal.bytes -= listenerInFlight.front().bytes;
+    listenerInFlightTotal.rows -= listenerInFlight.front().rows;
     listenerInFlight.pop_front();
   }
   SendQueuedRows();
@@ -383,8 +396,8 @@ void GameCallbacks::SetLogListener(CefRefPtr<CefBrowser> listener) {
   // The backlog asks for an answer: whatever it holds, the next rows then
   // wait for no more than it.
   SendLogRows(listener, pendingLogs.begin(), pendingLogs.end(), true);
-  listenerInFlight.push_back(pendingBytes);
-  listenerInFlightBytes = pendingBytes;
+  listenerInFlightTotal = InFlight{pendingBytes, pendingLogs.size()};
+  listenerInFlight.push_back(listenerInFlightTotal);
   ClearHeldBack();
 }
 

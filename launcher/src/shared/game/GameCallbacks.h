@@ -69,21 +69,27 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // large chunk go as several messages, in order, so that no message's
   // values grow to many megabytes that are built and freed at once.
   static const size_t MAX_LOG_ROWS_PER_MESSAGE;
-  // Most text waiting for a log window that has not yet taken the rows sent
-  // to it; past it the oldest rows go, and the window is told how many.
+  // Most text, and most rows, waiting for a log window that has not yet
+  // taken the rows sent to it; past either the oldest rows go, and the window
+  // is told how many. The rows bound what the window lags behind: a page
+  // takes short rows by the tens of thousands a second, so that what waits
+  // here and what is in flight is shown within about half a second.
   static const size_t MAX_QUEUED_LOG_BYTES;
-  // Most text in the messages on their way to a log window's page at once
-  // (past it the next waits for an answer), and in one of them (a single
-  // longer row still goes alone).
+  static const size_t MAX_QUEUED_LOG_ROWS;
+  // Most text and most rows in the messages on their way to a log window's
+  // page at once (past either the next waits for an answer), and most text
+  // in one of them (a single longer row still goes alone).
   static const size_t MAX_LOG_BYTES_IN_FLIGHT;
+  static const size_t MAX_LOG_ROWS_IN_FLIGHT;
   static const size_t MAX_LOG_MESSAGE_BYTES;
   // The page answers only the messages that ask for it, and an answer stands
   // for that message and every one before it: one message in this many at
-  // most, or after this much text, asks, and so does the one that fills
-  // what may be in flight, so that an answer is always on its way when the
-  // next rows wait for one.
+  // most, or after this much text or this many rows, asks, and so does the
+  // one that fills what may be in flight, so that an answer is always on its
+  // way when the next rows wait for one.
   static const size_t LOG_MESSAGES_PER_ANSWER;
   static const size_t LOG_BYTES_PER_ANSWER;
+  static const size_t LOG_ROWS_PER_ANSWER;
 
   GameCallbacks(int instanceId,
                 CefRefPtr<CefBrowser> browser,
@@ -120,13 +126,13 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   // up to MAX_PENDING_LOG_BYTES of text).
   //
   // A log window gets rows no faster than its page takes them: the messages
-  // on their way to it hold at most MAX_LOG_BYTES_IN_FLIGHT of text, and
-  // its renderer answers those that ask (a trailing `true` after the rows)
-  // once the page has taken their rows (OnLogRowsTaken); the rows logged
-  // meanwhile wait in a queue of at most MAX_QUEUED_LOG_BYTES (the oldest go
-  // first, and the next message begins with a row that says how many went).
-  // "failed", "finished" and "crashed" send the queue's rows before they are
-  // reported.
+  // on their way to it hold at most MAX_LOG_BYTES_IN_FLIGHT of text and
+  // MAX_LOG_ROWS_IN_FLIGHT rows, and its renderer answers those that ask (a
+  // trailing `true` after the rows) once the page has taken their rows
+  // (OnLogRowsTaken); the rows logged meanwhile wait in a queue of at most
+  // MAX_QUEUED_LOG_BYTES and MAX_QUEUED_LOG_ROWS (the oldest go first, and
+  // the next message begins with a row that says how many went). "failed",
+  // "finished" and "crashed" send the queue's rows before they are reported.
   void Log(LogEntry entry);
   // Log for several entries at once, in order: their text forms in one
   // launcher-log statement (a line each), and to the log window in
@@ -173,9 +179,12 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
                    Iterator begin,
                    Iterator end,
                    bool ask) const;
-  // Counts a message of `bytes` sent to the log window; true when it asks
-  // for an answer. Under logMutex.
-  bool CountInFlight(size_t bytes);
+  // Counts a message of `bytes` and `rows` sent to the log window; true when
+  // it asks for an answer. Under logMutex.
+  bool CountInFlight(size_t bytes, size_t rows);
+  // Whether what is in flight leaves no room for another message. Under
+  // logMutex.
+  bool InFlightIsFull() const;
   // Holds `entry` back, dropping the oldest rows past the size limit.
   // Under logMutex.
   void HoldBack(LogEntry entry);
@@ -220,16 +229,20 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   CefRefPtr<CefBrowser> logListener;   // guarded by logMutex
   // The rows waiting for the log window, their size, and how many were
   // dropped since the last message. What is in flight: for each message that
-  // asked for an answer, oldest first, its text and that of the messages
-  // before it that asked for none; the messages sent since the last that
-  // asked, and their text; the sum of it all.
-  std::deque<LogEntry> listenerQueue;   // guarded by logMutex
-  size_t listenerQueueBytes;            // guarded by logMutex
-  size_t listenerDropped;               // guarded by logMutex
-  std::deque<size_t> listenerInFlight;  // guarded by logMutex
-  size_t listenerUnaskedMessages;       // guarded by logMutex
-  size_t listenerUnaskedBytes;          // guarded by logMutex
-  size_t listenerInFlightBytes;         // guarded by logMutex
+  // asked for an answer, oldest first, its text and rows and those of the
+  // messages before it that asked for none; the messages sent since the last
+  // that asked, with their text and rows; the sum of it all.
+  struct InFlight {
+    size_t bytes;
+    size_t rows;
+  };
+  std::deque<LogEntry> listenerQueue;     // guarded by logMutex
+  size_t listenerQueueBytes;              // guarded by logMutex
+  size_t listenerDropped;                 // guarded by logMutex
+  std::deque<InFlight> listenerInFlight;  // guarded by logMutex
+  InFlight listenerUnasked;               // guarded by logMutex
+  size_t listenerUnaskedMessages;         // guarded by logMutex
+  InFlight listenerInFlightTotal;         // guarded by logMutex
   mutable boost::mutex logMutex;
   std::vector<boost::filesystem::path> filesToRemove;  // guarded by logMutex
   // The process's output handler reads with it, one chunk at a time, and

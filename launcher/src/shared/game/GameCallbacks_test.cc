@@ -527,7 +527,7 @@ TEST(GameCallbacksFlowTest, ALogWindowGetsRowsNoFasterThanItsPageTakesThem) {
   ASSERT_EQ(1u, window->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME).size());
 
   const std::string text(936, 'x');  // 1000 bytes as the queue counts them
-  const int kRows = 20000;           // 20 MB, five queues' worth
+  const int kRows = 20000;           // 20 MB, many queues' worth
   for (int i = 0; i < kRows; ++i)
     callbacks->Log(Line(std::to_string(i) + ":" + text));
   // Nothing answered: only what may be in flight went, the rest waits.
@@ -591,6 +591,44 @@ TEST(GameCallbacksFlowTest, ALogWindowGetsRowsNoFasterThanItsPageTakesThem) {
   EXPECT_EQ("after 2", game_test::LogRows(window).back().message);
 }
 
+// Short rows are bounded by their count as well: what waits for a window and
+// what is on its way to it stay within what a page shows in well under a
+// second, however little text each row holds.
+TEST(GameCallbacksFlowTest, ShortRowsAreBoundedByTheirCount) {
+  cef_test::ScopedMinLogLevel quiet(cef::logging::LOG_WARNING);
+  auto callbacks =
+      std::make_shared<GameCallbacks>(7, RecordingBrowser::Create(), false);
+  callbacks->OnReady(5, 0, 0);
+  CefRefPtr<RecordingBrowser> window = RecordingBrowser::Create();
+  callbacks->SetLogListener(window);
+  // Enough to fill what may be in flight, then ten queues' worth.
+  const size_t window_rows = GameCallbacks::MAX_LOG_ROWS_IN_FLIGHT + 1;
+  const size_t kRows = window_rows + 10 * GameCallbacks::MAX_QUEUED_LOG_ROWS;
+  for (size_t from : {size_t{0}, window_rows}) {
+    std::vector<LogEntry> rows;
+    for (size_t i = from; i < (from ? kRows : window_rows); ++i)
+      rows.push_back(Line(std::to_string(i)));
+    callbacks->LogRows(std::move(rows));
+  }
+  const size_t sentAhead = game_test::LogRows(window).size();
+  EXPECT_GE(sentAhead, GameCallbacks::MAX_LOG_ROWS_IN_FLIGHT);
+  EXPECT_LE(sentAhead, GameCallbacks::MAX_LOG_ROWS_IN_FLIGHT +
+                           GameCallbacks::MAX_LOG_ROWS_PER_MESSAGE);
+  for (size_t answered = 0, count = game_test::AnswersAskedFor(window);
+       answered < count; count = game_test::AnswersAskedFor(window)) {
+    for (; answered < count; ++answered)
+      callbacks->OnLogRowsTaken(window);
+  }
+  std::vector<game_test::Row> shown = game_test::LogRows(window);
+  // What was sent ahead, a warning, and the newest rows the queue held.
+  ASSERT_EQ(sentAhead + 1 + GameCallbacks::MAX_QUEUED_LOG_ROWS, shown.size());
+  EXPECT_EQ(
+      std::to_string(kRows - sentAhead - GameCallbacks::MAX_QUEUED_LOG_ROWS) +
+          " log lines were dropped because the log window fell behind",
+      shown[sentAhead].message);
+  EXPECT_EQ(std::to_string(kRows - 1), shown.back().message);
+}
+
 // A page that keeps up, answering each message that asks as soon as it
 // comes: every row arrives, in order, none is dropped; rows logged one at a
 // time go one message each, and only one message in LOG_MESSAGES_PER_ANSWER
@@ -602,11 +640,27 @@ TEST(GameCallbacksFlowTest, APageThatKeepsUpGetsEveryRowAndAnswersFew) {
   callbacks->OnReady(5, 0, 0);
   CefRefPtr<RecordingBrowser> window = RecordingBrowser::Create();
   callbacks->SetLogListener(window);
-  size_t answered = 0;
+  // The messages as they come, each taken at once; the answers asked for.
+  std::vector<std::string> rows;
+  size_t messages = 0;
+  size_t asked = 0;
   auto keepUp = [&]() {
-    for (size_t count = game_test::AnswersAskedFor(window); answered < count;
-         ++answered) {
-      callbacks->OnLogRowsTaken(window);
+    for (std::vector<cef_test::SentMessage> sent = window->messages();
+         !sent.empty(); sent = window->messages()) {
+      window->ClearMessages();
+      for (const cef_test::SentMessage& message : sent) {
+        ++messages;
+        const bool ask = game_test::AsksForAnswer(message);
+        for (size_t i = 1; i + (ask ? 1 : 0) < message.arguments->GetSize();
+             ++i) {
+          rows.push_back(
+              message.arguments->GetList(i)->GetString(4).ToString());
+        }
+        if (ask) {
+          ++asked;
+          callbacks->OnLogRowsTaken(window);
+        }
+      }
     }
   };
   keepUp();
@@ -616,15 +670,12 @@ TEST(GameCallbacksFlowTest, APageThatKeepsUpGetsEveryRowAndAnswersFew) {
     callbacks->Log(Line(std::to_string(i) + ":" + text));
     keepUp();
   }
-  std::vector<game_test::Row> rows = game_test::LogRows(window);
   ASSERT_EQ(kRows, rows.size());
   for (size_t i = 0; i < kRows; ++i)
-    ASSERT_EQ(std::to_string(i) + ":" + text, rows[i].message) << i;
+    ASSERT_EQ(std::to_string(i) + ":" + text, rows[i]) << i;
   // The backlog and then one message per row.
-  EXPECT_EQ(kRows + 1,
-            window->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME).size());
-  EXPECT_EQ(1 + kRows / GameCallbacks::LOG_MESSAGES_PER_ANSWER,
-            game_test::AnswersAskedFor(window));
+  EXPECT_EQ(kRows + 1, messages);
+  EXPECT_EQ(1 + kRows / GameCallbacks::LOG_MESSAGES_PER_ANSWER, asked);
 }
 
 }  // namespace
