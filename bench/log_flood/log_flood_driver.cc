@@ -6,6 +6,8 @@
 //
 // Environment: LOG_FLOOD_RUNS (default 3), LOG_FLOOD_LINES (default 200000).
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +27,9 @@ struct Round {
   game_bench::Command command;
   // From "finished" to the log window showing the game's last row.
   double lastRowSeconds = -1;
+  // While the game printed: the age of the newest row the window showed,
+  // at its worst.
+  double lagSeconds = -1;
   long webProcessPeakKiB = 0;
 };
 
@@ -73,8 +78,42 @@ Round PlayOnce(const std::vector<std::string>& gameArguments) {
     return round;
   }
   round.command = game_bench::FindGameProcess();
-  if (!game_bench::WaitUntil([&]() { return ended("finished"); },
-                             std::chrono::seconds(300)) ||
+  // A look at the window every 100 ms while the game prints: how old the
+  // newest row it shows is (the page keeps that row's time in data-newest),
+  // by the page's own clock when the look runs. Counted once the window
+  // shows rows of the flood, so that the game's own start, before it
+  // prints, is not taken for a lag.
+  std::string rowsText;
+  cef_test::RunJavaScript(logWindow, "document.body.getAttribute('data-rows')",
+                          &rowsText, 20000);
+  const std::string rowsBefore =
+      std::to_string(std::atol(rowsText.c_str() + (rowsText[0] == '"')));
+  Clock::time_point nextLook = Clock::now();
+  auto look = [&]() {
+    std::string age;
+    if (cef_test::RunJavaScript(
+            logWindow,
+            "(function(body) {"
+            "  return Number(body.getAttribute('data-rows')) > " +
+                rowsBefore +
+                " + 2 ? Date.now() - Number(body.getAttribute('data-newest'))"
+                " : -1; })(document.body)",
+            &age, 20000)) {
+      round.lagSeconds =
+          std::max(round.lagSeconds, std::atof(age.c_str()) / 1000);
+    }
+  };
+  if (!game_bench::WaitUntil(
+          [&]() {
+            if (ended("finished"))
+              return true;
+            if (Clock::now() >= nextLook) {
+              look();
+              nextLook = Clock::now() + std::chrono::milliseconds(100);
+            }
+            return false;
+          },
+          std::chrono::seconds(300)) ||
       page->Callbacks("finished").empty()) {
     game_bench::Fail("the game did not finish");
     return round;
@@ -166,15 +205,19 @@ int main(int argc, char** argv) {
       "%.3f s, medians of %d runs of a game printing %s lines)\n",
       ours / bare, ours, bare, runs, lines.c_str());
   double latest = 0;
+  double lag = -1;
   long peak = 0;
   for (const Round& round : g_rounds) {
     latest =
         round.lastRowSeconds < 0 ? -1 : std::max(latest, round.lastRowSeconds);
+    lag = std::max(lag, round.lagSeconds);
     peak = std::max(peak, round.webProcessPeakKiB);
   }
   std::printf(
       "bench log-flood: the log window showed the last row at most %.2f s "
-      "after the game's end; its web process peaked at %ld MiB\n",
-      latest, peak / 1024);
+      "after the game's end, and while the game printed its newest row was at "
+      "most %.2f s old (-1: no look came while it printed); its web process "
+      "peaked at %ld MiB\n",
+      latest, lag, peak / 1024);
   return 0;
 }
