@@ -56,19 +56,30 @@ const char kWellFormedSource[] =
     "})(Reflect.apply, String.prototype.isWellFormed,"
     "   String.prototype.toWellFormed)";
 // The keys are stored by definition, not assignment, so that no setter of
-// the page's on Array.prototype sees them.
+// the page's on Array.prototype sees them. Each key comes as a pair: its
+// well-formed text, and the key itself when that differs (else null), by
+// which its value is read.
 const char kKeysSource[] =
-    "(function(apply, define, toWellFormed) {"
+    "(function(apply, define, isWellFormed, toWellFormed) {"
+    "  function put(keys, n, value) {"
+    "    define(keys, n, {__proto__: null, value: value, writable: true,"
+    "                     enumerable: true, configurable: true});"
+    "  }"
     "  return function(o) {"
     "    var keys = [], n = 0;"
-    "    for (var k in o)"
-    "      define(keys, n++, {__proto__: null, value: apply(toWellFormed, k, "
-    "[]),"
-    "                         writable: true, enumerable: true,"
-    "                         configurable: true});"
+    "    for (var k in o) {"
+    "      var well = apply(isWellFormed, k, []);"
+    "      put(keys, n++, well ? k : apply(toWellFormed, k, []));"
+    "      put(keys, n++, well ? null : k);"
+    "    }"
     "    return keys;"
     "  };"
-    "})(Reflect.apply, Object.defineProperty, String.prototype.toWellFormed)";
+    "})(Reflect.apply, Object.defineProperty, String.prototype.isWellFormed,"
+    "   String.prototype.toWellFormed)";
+// f(o, k) reads o[k], the page's getters included.
+const char kGetSource[] =
+    "(function(get) { return function(o, k) { return get(o, k); }; })"
+    "(Reflect.get)";
 // Only `parent`, `location` and `href` of frames are read, the last two
 // unforgeable; a frame of another origin throws at its address.
 const char kAncestorsSource[] =
@@ -144,6 +155,7 @@ V8ContextState::V8ContextState(JSCContext* context_arg,
   apply = MakeHelper(context, kApplySource);
   well_formed = MakeHelper(context, kWellFormedSource);
   keys = MakeHelper(context, kKeysSource);
+  get = MakeHelper(context, kGetSource);
   ancestors = MakeHelper(context, kAncestorsSource);
   global = jsc_context_get_global_object(context);
   undefined = jsc_value_new_undefined(context);
@@ -154,6 +166,7 @@ V8ContextState::~V8ContextState() {
   g_clear_object(&apply);
   g_clear_object(&well_formed);
   g_clear_object(&keys);
+  g_clear_object(&get);
   g_clear_object(&ancestors);
   g_clear_object(&global);
   g_clear_object(&undefined);

@@ -40,9 +40,11 @@ struct V8ContextState {
   // f(s) gives s with each lone UTF-16 surrogate replaced by U+FFFD (s
   // itself when it has none): the engine's UTF-8 conversion stops at such a
   // unit. f(o) of `keys` gives o's enumerable keys (inherited ones
-  // included), each made well-formed the same way.
+  // included), each made well-formed the same way and followed by the key
+  // itself when that differs (else null); f(o, k) of `get` reads o[k].
   JSCValue* well_formed = nullptr;
   JSCValue* keys = nullptr;
+  JSCValue* get = nullptr;
   // f() gives the URLs of the documents of the frames above this one,
   // nearest first; a frame of another origin, which this document may not
   // read, ends the list as "".

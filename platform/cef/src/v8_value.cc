@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "src/v8_impl.h"
@@ -100,6 +101,7 @@ class CefV8ValueImpl : public CefV8Value {
         object_(JSC_VALUE(g_object_ref(object))),
         state_(std::move(state)) {}
   ~CefV8ValueImpl() override {
+    ClearReplacedKeys();
     if (object_)
       g_object_unref(object_);
   }
@@ -226,6 +228,15 @@ class CefV8ValueImpl : public CefV8Value {
     if (!Usable())
       return nullptr;
     ExceptionScope scope(ContextOf());
+    // A key GetKeys handed out in its well-formed form is read by the key
+    // itself: its text names another property, or none.
+    auto replaced = replaced_keys_.find(Key(key));
+    if (replaced != replaced_keys_.end() && state_ && state_->get) {
+      JSCValue* value = jsc_value_function_call(state_->get, JSC_TYPE_VALUE,
+                                                object_, JSC_TYPE_VALUE,
+                                                replaced->second, G_TYPE_NONE);
+      return Adopt(value, scope.Thrown());
+    }
     JSCValue* value = jsc_value_object_get_property(object_, Key(key).c_str());
     return Adopt(value, scope.Thrown());
   }
@@ -277,14 +288,25 @@ class CefV8ValueImpl : public CefV8Value {
       return false;
     if (state_ && state_->keys) {
       // The helper's keys are well-formed: none is cut at a lone surrogate.
+      // Those it had to change are kept with the key itself for GetValue.
+      ClearReplacedKeys();
       JSCValue* list = CallHelper(state_->keys, object_);
       if (!list)
         return false;
-      for (guint i = 0;; ++i) {
+      for (guint i = 0;; i += 2) {
         JSCValue* key = jsc_value_object_get_property_at_index(list, i);
         const bool is_key = key && jsc_value_is_string(key);
-        if (is_key)
-          keys.push_back(CefString(BytesOf(key)));
+        if (is_key) {
+          std::string text = BytesOf(key);
+          JSCValue* itself =
+              jsc_value_object_get_property_at_index(list, i + 1);
+          if (itself && jsc_value_is_string(itself) &&
+              !replaced_keys_.count(text)) {
+            replaced_keys_[text] = JSC_VALUE(g_object_ref(itself));
+          }
+          g_clear_object(&itself);
+          keys.push_back(CefString(text));
+        }
         g_clear_object(&key);
         if (!is_key)
           break;
@@ -345,6 +367,11 @@ class CefV8ValueImpl : public CefV8Value {
   bool Usable() { return kind_ == Kind::kObject && IsValid(); }
   JSCContext* ContextOf() { return jsc_value_get_context(object_); }
   static std::string Key(const CefString& key) { return key.ToString(); }
+  void ClearReplacedKeys() {
+    for (auto& entry : replaced_keys_)
+      g_object_unref(entry.second);
+    replaced_keys_.clear();
+  }
 
   // Wraps a value this object handed out (transfer full), or gives null
   // when the call that made it threw.
@@ -472,6 +499,9 @@ class CefV8ValueImpl : public CefV8Value {
   const std::shared_ptr<V8ContextState> state_;
   int date_ = -1;      // unknown until asked
   int function_ = -1;  // unknown until asked
+  // The keys of the last GetKeys that were not well-formed: their U+FFFD
+  // form, as handed out, and the key itself (a counted string value).
+  std::map<std::string, JSCValue*> replaced_keys_;
 
   IMPLEMENT_REFCOUNTING(CefV8ValueImpl);
 };

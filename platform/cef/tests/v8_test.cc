@@ -244,6 +244,20 @@ TEST_F(V8Test, PropertiesAndKeys) {
   // The getter's exception went nowhere.
   EXPECT_EQ(nullptr, jsc_context_get_exception(engine_));
 
+  // A key with a lone surrogate is handed out with U+FFFD in its place, and
+  // its value is read by that form; the key that form spells stays its own.
+  CefRefPtr<CefV8Value> odd =
+      Eval("({'a\\uD800': 1, 'a\\uFFFD': 2, get 'b\\uDC00'() { return 3; }})");
+  ASSERT_TRUE(odd->GetKeys(keys));
+  ASSERT_EQ(3u, keys.size());
+  EXPECT_EQ(u"a\uFFFD", keys[0].ToString16());
+  EXPECT_EQ(1, odd->GetValue(keys[0])->GetIntValue());
+  EXPECT_EQ(u"b\uFFFD", keys[2].ToString16());
+  EXPECT_EQ(3, odd->GetValue(keys[2])->GetIntValue());
+  CefRefPtr<CefV8Value> plain = Eval("({'a\\uFFFD': 2})");
+  ASSERT_TRUE(plain->GetKeys(keys));
+  EXPECT_EQ(2, plain->GetValue(keys[0])->GetIntValue());
+
   CefRefPtr<CefV8Value> made = CefV8Value::CreateObject(nullptr);
   ASSERT_TRUE(made);
   EXPECT_TRUE(made->SetValue("fixed", CefV8Value::CreateInt(7),
