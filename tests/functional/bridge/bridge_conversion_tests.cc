@@ -228,11 +228,13 @@ TEST_F(ConversionTest, ALoneSurrogateBecomesAReplacementCharacter) {
       "[\"a\xef\xbf\xbd\xef\xbf\xbd b\",\"\xf0\x9f\x98\x80\"] | object "
       "[\"a\xef\xbf\xbd\xef\xbf\xbd b\",\"\xf0\x9f\x98\x80\"]",
       RoundTrip("['a\\uDC00\\uD800 b', '\\uD83D\\uDE00']"));
-  // Two keys that differ past the surrogate stay two keys.
+  // Two keys that differ past the surrogate stay two keys, and a key's
+  // replaced form keeps its value, a nested one too.
   const std::string keys = RoundTrip("({'k\\uD800z': 1, 'k': 2})");
-  EXPECT_EQ(0u, keys.find("{\"k\":2,\"k\xef\xbf\xbdz\":"
-                          "null}"))
-      << keys;
+  EXPECT_EQ(0u, keys.find("{\"k\":2,\"k\xef\xbf\xbdz\":1}")) << keys;
+  const std::string nested = RoundTrip("({'\\uDC00': {'b\\uD800': [1]}})");
+  EXPECT_EQ(0u, nested.find("{\"\xef\xbf\xbd\":{\"b\xef\xbf\xbd\":[1]}}"))
+      << nested;
 }
 
 }  // namespace

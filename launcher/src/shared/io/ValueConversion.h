@@ -42,8 +42,10 @@ CefRefPtr<CefValue> ConvertV8ValueToValueWithin(CefRefPtr<CefV8Value> value,
 // the signed 32-bit range, a double for any other number (2^31 to 2^32-1
 // keep their value), a string, a list for an array (same indexes), a
 // dictionary for any other object (its enumerable keys, inherited ones
-// included); undefined, dates and anything else become null, also inside
-// containers. A value past a fresh ConversionBudget converts as null.
+// included, each under the name GetKeys gives, a lone surrogate in it
+// replaced by U+FFFD, with the value of the key itself); undefined, dates and
+// anything else become null, also inside containers. A value past a fresh
+// ConversionBudget converts as null.
 CefRefPtr<CefValue> ConvertV8ValueToValue(CefRefPtr<CefV8Value> value);
 
 // A new JavaScript value, never empty: null for null, an empty reference and
