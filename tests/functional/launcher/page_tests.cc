@@ -298,8 +298,15 @@ TEST_F(PageTest, TheLogWindowKeepsUpWithAChattyGame) {
                          "document.getElementById('lines').textContent.indexOf("
                          "'filler line 12000') >= 0"),
               "true");
-    EXPECT_EQ(EvaluateIn(log, "document.getElementById('lines').rows.length"),
-              "5000");
+    // Once the rows stop, the table holds the newest 5000 (while they come
+    // faster than it draws them, it may skip some, and says so).
+    EXPECT_TRUE(WaitForValue(
+        log, "document.getElementById('lines').rows.length", "5000"))
+        << EvaluateIn(log, "document.getElementById('lines').rows.length");
+    EXPECT_EQ(EvaluateIn(log,
+                         "document.getElementById('lines').textContent.indexOf("
+                         "'not drawn') >= 0"),
+              "false");
     // None was dropped on the way: the page took every row in time.
     EXPECT_EQ(EvaluateIn(log,
                          "document.getElementById('lines').textContent.indexOf("
