@@ -6,7 +6,7 @@
 #include "include/cef_parser.h"
 #include "include/cef_task.h"
 #include "include/test/cef_test_browser.h"
-#include "shared/ui/RunFileDialogCallback.h"
+#include "shared/ProcessMessages.h"
 
 namespace bridge_test {
 
@@ -142,9 +142,10 @@ void BridgeTest::Send(CefRefPtr<CefBrowser> browser,
 void BridgeTest::AddDialogId(CefRefPtr<CefBrowser> browser,
                              CefRefPtr<CefProcessMessage> reply) {
   CefRefPtr<CefListValue> arguments = reply->GetArgumentList();
-  const size_t index = arguments->GetBool(1)
-                           ? RunFileDialogCallback::CONTENTS_REPLY_ID_INDEX
-                           : RunFileDialogCallback::PATHS_REPLY_ID_INDEX;
+  const size_t index =
+      arguments->GetBool(1)
+          ? process_messages::open_file_dialog_callback::kContentsId
+          : process_messages::open_file_dialog_callback::kPathsId;
   if (arguments->GetSize() > index)
     return;
   const std::vector<ReceivedMessage>& messages = client_->messages();
@@ -157,8 +158,9 @@ void BridgeTest::AddDialogId(CefRefPtr<CefBrowser> browser,
     ASSERT_TRUE(request && request->GetType() == VTYPE_LIST);
     for (size_t i = arguments->GetSize(); i < index; ++i)
       arguments->SetNull(i);
-    arguments->SetInt(index, request->GetList()->GetInt(
-                                 RunFileDialogCallback::REQUEST_ID_INDEX));
+    arguments->SetInt(index,
+                      request->GetList()->GetInt(
+                          process_messages::open_file_dialog::kRequestId));
     return;
   }
 }

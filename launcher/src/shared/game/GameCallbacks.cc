@@ -18,15 +18,6 @@
 const boost::posix_time::time_duration LOG_TIMEOUT =
     boost::posix_time::seconds(60);
 
-const char GameCallbacks::MESSAGE_NAME[] = "game_callback";
-const char GameCallbacks::ON_FAILED[] = "failed";
-const char GameCallbacks::ON_READY[] = "ready";
-const char GameCallbacks::ON_PROGRESS[] = "progress";
-const char GameCallbacks::ON_PLAYING[] = "playing";
-const char GameCallbacks::ON_FINISHED[] = "finished";
-const char GameCallbacks::ON_CRASHED[] = "crashed";
-const char GameCallbacks::LOG_MESSAGE_NAME[] = "game_instance_log";
-const char GameCallbacks::LOG_TAKEN_MESSAGE_NAME[] = "game_instance_log_taken";
 const size_t GameCallbacks::MAX_CRASH_REPORT_SIZE = 4 * 1024 * 1024;
 const size_t GameCallbacks::MAX_PENDING_LOG_BYTES = 4 * 1024 * 1024;
 const size_t GameCallbacks::MAX_LOG_ROWS_PER_MESSAGE = 256;

@@ -25,6 +25,7 @@
 
 #include "include/cef_browser.h"
 #include "include/cef_values.h"
+#include "shared/ProcessMessages.h"
 #include "shared/game/GameOutputParser.h"
 #include "shared/game/LaunchError.h"
 #include "shared/game/LogEntry.h"
@@ -47,18 +48,21 @@ class GameCallbacks : public std::enable_shared_from_this<GameCallbacks> {
   using FinishFunction =
       std::function<void(CefRefPtr<CefDictionaryValue>, bool)>;
 
-  static const char MESSAGE_NAME[];
-  static const char ON_FAILED[];
-  static const char ON_READY[];
-  static const char ON_PROGRESS[];
-  static const char ON_PLAYING[];
-  static const char ON_FINISHED[];
-  static const char ON_CRASHED[];
+  // The protocol's names (shared/ProcessMessages.h), under the names the
+  // class gives them.
+  static constexpr auto& MESSAGE_NAME = process_messages::kGameCallback;
+  static constexpr auto& ON_FAILED = process_messages::kOnFailed;
+  static constexpr auto& ON_READY = process_messages::kOnReady;
+  static constexpr auto& ON_PROGRESS = process_messages::kOnProgress;
+  static constexpr auto& ON_PLAYING = process_messages::kOnPlaying;
+  static constexpr auto& ON_FINISHED = process_messages::kOnFinished;
+  static constexpr auto& ON_CRASHED = process_messages::kOnCrashed;
   // The message that carries log rows to a log window, and the one its
   // renderer answers with once the page has taken them ([token]), which
   // lets the next rows go.
-  static const char LOG_MESSAGE_NAME[];
-  static const char LOG_TAKEN_MESSAGE_NAME[];
+  static constexpr auto& LOG_MESSAGE_NAME = process_messages::kGameInstanceLog;
+  static constexpr auto& LOG_TAKEN_MESSAGE_NAME =
+      process_messages::kGameInstanceLogTaken;
 
   // Largest crash report kept.
   static const size_t MAX_CRASH_REPORT_SIZE;

@@ -9,6 +9,7 @@
 #include <boost/thread/thread.hpp>
 
 #include "include/wrapper/cef_helpers.h"
+#include "shared/ProcessMessages.h"
 #include "shared/game/LaunchError.h"
 #include "shared/io/Analytics.h"
 #include "shared/io/AnalyticsEvents.h"
@@ -23,7 +24,7 @@ typedef boost::optional<LaunchError> ExtractResult;
 
 void SendAnalyticsReply(CefRefPtr<CefBrowser> browser, int token, bool ok) {
   CefRefPtr<CefProcessMessage> reply =
-      CefProcessMessage::Create("analytics_callback");
+      CefProcessMessage::Create(process_messages::kAnalyticsCallback);
   reply->GetArgumentList()->SetInt(0, token);
   reply->GetArgumentList()->SetBool(1, ok);
   PageRequest::Send(browser, reply);
@@ -34,7 +35,7 @@ void SendExtractReply(CefRefPtr<CefBrowser> browser,
                       int token,
                       const ExtractResult& error) {
   CefRefPtr<CefProcessMessage> reply =
-      CefProcessMessage::Create("extract_file_callback");
+      CefProcessMessage::Create(process_messages::kExtractFileCallback);
   CefRefPtr<CefListValue> arguments = reply->GetArgumentList();
   arguments->SetInt(0, token);
   arguments->SetBool(1, !error);

@@ -8,12 +8,15 @@
 
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "shared/ProcessMessages.h"
 #include "shared/game/GameCallbacks.h"
 #include "shared/game/GameController.h"
 #include "shared/game/GameLibrary.h"
 #include "shared/game/LaunchError.h"
 #include "shared/ui/ClientHandler.h"
 #include "shared/ui/PageRequest.h"
+
+namespace messages = process_messages;
 
 namespace {
 
@@ -25,10 +28,11 @@ LaunchError CorruptVersion(const std::string& what, const char* expected) {
 
 }  // namespace
 
-// The request carries: 0 the renderer instance id, 1 configuration, 2
-// installs, 3 version (dictionaries), 4 the parsed libraries (a list of
-// dictionaries), 5 the game command line (a list of strings), 6 the progress
-// interval (int), 7 reopen-after-close, 8 the server flag (bools).
+// The request carries (process_messages::add_game_instance) the renderer
+// instance id, configuration, installs, version (dictionaries), the parsed
+// libraries (a list of dictionaries), the game command line (a list of
+// strings), the progress interval (int), reopen-after-close and the server
+// flag (bools).
 //
 // Without a readable instance id no one can be told anything, and the
 // request is ignored. Otherwise every argument that is not what it should
@@ -37,8 +41,9 @@ LaunchError CorruptVersion(const std::string& what, const char* expected) {
 // "corrupt_version" error, in that order; any error gives one "failed" with
 // all of them, and nothing reaches the controller.
 void ClientHandler::AddGameInstanceRequest(const PageRequest& request) {
+  namespace at = messages::add_game_instance;
   int instanceId = 0;
-  if (!request.ReadInt(0, &instanceId))
+  if (!request.ReadInt(at::kInstanceId, &instanceId))
     return;
   std::vector<LaunchError> errors;
   CefRefPtr<CefDictionaryValue> configuration;
@@ -49,21 +54,21 @@ void ClientHandler::AddGameInstanceRequest(const PageRequest& request) {
   int progressInterval = 0;
   bool reopenAfterClose = false;
   bool server = false;
-  if (!request.ReadDictionary(1, &configuration))
+  if (!request.ReadDictionary(at::kConfiguration, &configuration))
     errors.push_back(CorruptVersion("configuration", "object"));
-  if (!request.ReadDictionary(2, &installs))
+  if (!request.ReadDictionary(at::kInstalls, &installs))
     errors.push_back(CorruptVersion("installs", "object"));
-  if (!request.ReadDictionary(3, &version))
+  if (!request.ReadDictionary(at::kVersion, &version))
     errors.push_back(CorruptVersion("version", "object"));
-  if (!request.ReadList(4, &libraryList))
+  if (!request.ReadList(at::kParsedLibraries, &libraryList))
     errors.push_back(CorruptVersion("libraries", "array"));
-  if (!request.ReadList(5, &commandLineList))
+  if (!request.ReadList(at::kGameCommandLine, &commandLineList))
     errors.push_back(CorruptVersion("gameCommandLine", "array"));
-  if (!request.ReadInt(6, &progressInterval))
+  if (!request.ReadInt(at::kProgressInterval, &progressInterval))
     errors.push_back(CorruptVersion("progressInterval", "integer"));
-  if (!request.ReadBool(7, &reopenAfterClose))
+  if (!request.ReadBool(at::kReopenAfterClose, &reopenAfterClose))
     errors.push_back(CorruptVersion("reopenAfterClose", "boolean"));
-  if (!request.ReadBool(8, &server))
+  if (!request.ReadBool(at::kServer, &server))
     errors.push_back(CorruptVersion("type", "boolean"));
 
   auto callbacks = std::make_shared<GameCallbacks>(
@@ -143,7 +148,7 @@ void ClientHandler::PopPendingCrashListRequest(const PageRequest& request) {
   if (!request.ReadInt(0, &id))
     return;
   CefRefPtr<CefProcessMessage> reply =
-      CefProcessMessage::Create("pending_crash_list");
+      CefProcessMessage::Create(messages::kPendingCrashList);
   reply->GetArgumentList()->SetInt(0, id);
   reply->GetArgumentList()->SetDictionary(
       1, gameController->PopPendingCrashList());

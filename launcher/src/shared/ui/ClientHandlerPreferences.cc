@@ -15,6 +15,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "osx/io/OSXSystemUtils.h"
 #include "shared/LauncherSettings.h"
+#include "shared/ProcessMessages.h"
 #include "shared/io/Analytics.h"
 #include "shared/io/ReadWholeFile.h"
 #include "shared/ui/ClientHandler.h"
@@ -160,7 +161,7 @@ void ClientHandler::ReadPreferencesRequest(const PageRequest& request) {
       errorText = "Could not read " + file.string();
   }
   CefRefPtr<CefProcessMessage> reply =
-      MakeReply("read_preferences_callback", token);
+      MakeReply(process_messages::kReadPreferencesCallback, token);
   reply->GetArgumentList()->SetString(1, errorText);
   reply->GetArgumentList()->SetString(2, text);
   request.Reply(reply);
@@ -202,7 +203,8 @@ void ClientHandler::GetSystemInfoRequest(const PageRequest& request) {
   info->SetDictionary("os", os);
   info->SetDictionary("analytics", usage);
   info->SetDictionary("version", version);
-  CefRefPtr<CefProcessMessage> reply = MakeReply("system_info_callback", token);
+  CefRefPtr<CefProcessMessage> reply =
+      MakeReply(process_messages::kSystemInfoCallback, token);
   reply->GetArgumentList()->SetDictionary(1, info);
   request.Reply(reply);
 }
@@ -238,7 +240,8 @@ void ClientHandler::GetFileInfoRequest(const PageRequest& request) {
   info->SetString("type", type);
   info->SetString("path", shown);
   info->SetBool("locked", locked);
-  CefRefPtr<CefProcessMessage> reply = MakeReply("file_info_callback", token);
+  CefRefPtr<CefProcessMessage> reply =
+      MakeReply(process_messages::kFileInfoCallback, token);
   reply->GetArgumentList()->SetDictionary(1, info);
   request.Reply(reply);
 }

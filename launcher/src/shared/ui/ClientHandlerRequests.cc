@@ -11,7 +11,7 @@
 
 #include "include/wrapper/cef_helpers.h"
 #include "osx/io/OSXSystemUtils.h"
-#include "shared/game/GameCallbacks.h"
+#include "shared/ProcessMessages.h"
 #include "shared/io/LogText.h"
 #include "shared/ui/ClientHandler.h"
 #include "shared/ui/OrvantiScheme.h"
@@ -19,6 +19,7 @@
 #include "shared/ui/RunFileDialogCallback.h"
 
 namespace fs = boost::filesystem;
+namespace messages = process_messages;
 
 namespace {
 
@@ -53,29 +54,30 @@ bool ClientHandler::OnProcessMessageReceived(
     const char* name;
     Handler handle;
   } kRequests[] = {
-      {"open_file_dialog", &ClientHandler::OpenFileDialogRequest},
-      {"add_game_instance", &ClientHandler::AddGameInstanceRequest},
-      {"start_game_instance", &ClientHandler::StartGameInstanceRequest},
-      {"register_game_instance_log_listener",
+      {messages::kOpenFileDialog, &ClientHandler::OpenFileDialogRequest},
+      {messages::kAddGameInstance, &ClientHandler::AddGameInstanceRequest},
+      {messages::kStartGameInstance, &ClientHandler::StartGameInstanceRequest},
+      {messages::kRegisterLogListener,
        &ClientHandler::RegisterLogListenerRequest},
-      {"get_system_info", &ClientHandler::GetSystemInfoRequest},
-      {"write_preferences", &ClientHandler::WritePreferencesRequest},
-      {"read_preferences", &ClientHandler::ReadPreferencesRequest},
-      {"pop_pending_crash_list", &ClientHandler::PopPendingCrashListRequest},
-      {"open_log_window", &ClientHandler::OpenLogWindowRequest},
-      {"search_page", &ClientHandler::SearchPageRequest},
-      {"stop_search", &ClientHandler::StopSearchRequest},
-      {"log_analytics_event", &ClientHandler::LogAnalyticsEventRequest},
-      {"start_heartbeat", &ClientHandler::StartHeartbeatRequest},
-      {"disable_analytics", &ClientHandler::DisableAnalyticsRequest},
-      {"mark_interacted_with", &ClientHandler::MarkInteractedWithRequest},
-      {"open_directory", &ClientHandler::OpenDirectoryRequest},
-      {"open_text_file", &ClientHandler::OpenTextFileRequest},
-      {"extract_file", &ClientHandler::ExtractFileRequest},
-      {"get_file_info", &ClientHandler::GetFileInfoRequest},
+      {messages::kGetSystemInfo, &ClientHandler::GetSystemInfoRequest},
+      {messages::kWritePreferences, &ClientHandler::WritePreferencesRequest},
+      {messages::kReadPreferences, &ClientHandler::ReadPreferencesRequest},
+      {messages::kPopPendingCrashList,
+       &ClientHandler::PopPendingCrashListRequest},
+      {messages::kOpenLogWindow, &ClientHandler::OpenLogWindowRequest},
+      {messages::kSearchPage, &ClientHandler::SearchPageRequest},
+      {messages::kStopSearch, &ClientHandler::StopSearchRequest},
+      {messages::kLogAnalyticsEvent, &ClientHandler::LogAnalyticsEventRequest},
+      {messages::kStartHeartbeat, &ClientHandler::StartHeartbeatRequest},
+      {messages::kDisableAnalytics, &ClientHandler::DisableAnalyticsRequest},
+      {messages::kMarkInteractedWith,
+       &ClientHandler::MarkInteractedWithRequest},
+      {messages::kOpenDirectory, &ClientHandler::OpenDirectoryRequest},
+      {messages::kOpenTextFile, &ClientHandler::OpenTextFileRequest},
+      {messages::kExtractFile, &ClientHandler::ExtractFileRequest},
+      {messages::kGetFileInfo, &ClientHandler::GetFileInfoRequest},
       // The renderer's answer to log rows, not a request of the page's.
-      {GameCallbacks::LOG_TAKEN_MESSAGE_NAME,
-       &ClientHandler::LogRowsTakenRequest},
+      {messages::kGameInstanceLogTaken, &ClientHandler::LogRowsTakenRequest},
   };
   const std::string name = message->GetName().ToString();
   for (const auto& request : kRequests) {
@@ -115,11 +117,14 @@ void ClientHandler::OpenFileDialogRequest(const PageRequest& request) {
   int selectedFilter = 0;
   bool readFile = false;
   int dialogId = 0;
-  if (!request.ReadInt(0, &mode) || !request.ReadString(1, &title) ||
-      !request.ReadString(2, &defaultPath) ||
-      !request.ReadList(3, &filterList) ||
-      !request.ReadInt(4, &selectedFilter) || !request.ReadBool(5, &readFile) ||
-      !request.ReadInt(RunFileDialogCallback::REQUEST_ID_INDEX, &dialogId)) {
+  namespace at = messages::open_file_dialog;
+  if (!request.ReadInt(at::kMode, &mode) ||
+      !request.ReadString(at::kTitle, &title) ||
+      !request.ReadString(at::kDefaultPath, &defaultPath) ||
+      !request.ReadList(at::kFilters, &filterList) ||
+      !request.ReadInt(at::kSelectedFilter, &selectedFilter) ||
+      !request.ReadBool(at::kReadContents, &readFile) ||
+      !request.ReadInt(at::kRequestId, &dialogId)) {
     return;
   }
   std::vector<CefString> filters;

@@ -3,6 +3,8 @@
 // requests that forward to the system.
 
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,9 @@
 #include "RequestTestUtil.h"
 #include "foundation/test/WorkspaceRecorder.h"
 #include "include/test/cef_test_log.h"
+#include "shared/ProcessMessages.h"
 #include "shared/io/Analytics.h"
+#include "shared/ui/ClientV8ExtensionHandler.h"
 
 namespace fs = boost::filesystem;
 
@@ -66,6 +70,28 @@ TEST_F(RequestTest, EveryRequestNameIsTakenAndMissingArgumentsAreIgnored) {
   EXPECT_TRUE(page->messages().empty()) << page->messages()[0].name;
   EXPECT_TRUE(workspace.requests().empty());
   EXPECT_FALSE(Handler().GetAnalytics()->enabled) << "disable_analytics ran";
+}
+
+// Both processes take the names from one header; still, a name the
+// renderer sends that the browser's table lacks would go unanswered. Every
+// one the renderer's native functions send, and its answer to log rows, is
+// taken; and they are the protocol's nineteen requests and that answer.
+TEST_F(RequestTest, EveryNameTheRendererSendsIsTaken) {
+  foundation::test::ScopedWorkspaceRecorder workspace;
+  cef_test::ScopedMinLogLevel quiet(cef::logging::LOG_ERROR);
+  std::set<std::string> sent;
+  for (const char* name : ClientV8ExtensionHandler::SentMessageNames()) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(Send(name));
+    sent.insert(name);
+  }
+  const std::set<std::string> protocol(std::begin(kRequestNames),
+                                       std::end(kRequestNames));
+  EXPECT_EQ(19u + 1, protocol.size());
+  EXPECT_EQ(1u, protocol.count(process_messages::kGameInstanceLogTaken));
+  EXPECT_EQ(protocol, sent);
+  EXPECT_TRUE(cef_test::FlushThread(TID_IO));
+  EXPECT_TRUE(cef_test::FlushThread(TID_UI));
 }
 
 TEST_F(RequestTest, OnlyTheExactNamesAreTaken) {

@@ -1,8 +1,10 @@
 #include "shared/ui/ClientV8ExtensionHandler.h"
 
 #include <string>
+#include <vector>
 
 #include "osx/io/OSXSystemUtils.h"
+#include "shared/ProcessMessages.h"
 #include "shared/io/SHA1.h"
 #include "shared/ui/ClientV8ExtensionHandlerUtil.h"
 
@@ -120,6 +122,66 @@ ClientV8ExtensionHandler::~ClientV8ExtensionHandler() {
   app = nullptr;
 }
 
+namespace messages = process_messages;
+
+// In the order in which the names are tested; compared exactly.
+const ClientV8ExtensionHandler::NativeFunction
+    ClientV8ExtensionHandler::kNativeFunctions[] = {
+        {"WritePreferences", "s", messages::kWritePreferences,
+         &ClientV8ExtensionHandler::SendArguments},
+        {"ReadPreferences", "f", messages::kReadPreferences,
+         &ClientV8ExtensionHandler::ReadPreferences},
+        {"StartGame", "i", messages::kStartGameInstance,
+         &ClientV8ExtensionHandler::SendArguments},
+        {"CreateGameInstance", "o", messages::kAddGameInstance,
+         &ClientV8ExtensionHandler::CreateGameInstance},
+        {"SetLogListener", "if", messages::kRegisterLogListener,
+         &ClientV8ExtensionHandler::SetLogListener},
+        {"RemoveLogListener", "i", nullptr,
+         &ClientV8ExtensionHandler::RemoveLogListener},
+        {"SetClipboard", "s", nullptr, &ClientV8ExtensionHandler::SetClipboard},
+        {"OpenDirectory", "s", messages::kOpenDirectory,
+         &ClientV8ExtensionHandler::SendArguments},
+        {"OpenFile", "s", messages::kOpenTextFile,
+         &ClientV8ExtensionHandler::SendArguments},
+        {"GetFileInfo", "sf", messages::kGetFileInfo,
+         &ClientV8ExtensionHandler::GetFileInfo},
+        {"GetSystemInfo", "f", messages::kGetSystemInfo,
+         &ClientV8ExtensionHandler::GetSystemInfo},
+        {"OpenFileDialog", "o", messages::kOpenFileDialog,
+         &ClientV8ExtensionHandler::OpenFileDialog},
+        {"OpenLogWindow", "i", messages::kOpenLogWindow,
+         &ClientV8ExtensionHandler::SendArguments},
+        {"GetCrashedInstances", "f", messages::kPopPendingCrashList,
+         &ClientV8ExtensionHandler::GetCrashedInstances},
+        {"SearchPage", "sbbb", messages::kSearchPage,
+         &ClientV8ExtensionHandler::SearchPage},
+        {"StopSearch", "", messages::kStopSearch,
+         &ClientV8ExtensionHandler::SendArguments},
+        {"LogEvent", "sonn", messages::kLogAnalyticsEvent,
+         &ClientV8ExtensionHandler::LogEvent},
+        {"StartHeartbeat", "", messages::kStartHeartbeat,
+         &ClientV8ExtensionHandler::SendArguments},
+        {"MarkInteractedWith", "", messages::kMarkInteractedWith,
+         &ClientV8ExtensionHandler::SendArguments},
+        {"DisableAnalytics", "", messages::kDisableAnalytics,
+         &ClientV8ExtensionHandler::SendArguments},
+        {"SHA1", "s", nullptr, &ClientV8ExtensionHandler::Sha1},
+        {"ExtractFile", "ssf", messages::kExtractFile,
+         &ClientV8ExtensionHandler::ExtractFile},
+};
+
+// static
+std::vector<const char*> ClientV8ExtensionHandler::SentMessageNames() {
+  std::vector<const char*> names;
+  for (const NativeFunction& function : kNativeFunctions) {
+    if (function.request)
+      names.push_back(function.request);
+  }
+  names.push_back(messages::kGameInstanceLogTaken);
+  return names;
+}
+
 bool ClientV8ExtensionHandler::Execute(const CefString& name,
                                        CefRefPtr<CefV8Value> /*object*/,
                                        const CefV8ValueList& arguments,
@@ -128,113 +190,92 @@ bool ClientV8ExtensionHandler::Execute(const CefString& name,
   CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
   if (!bridge::IsLauncherDocument(context))
     return false;
-  const std::string function = name.ToString();
-
-  // A request whose only values are `arguments` as the pattern reads them.
-  auto plain = [&](const char* pattern, const char* request) {
-    if (!ArgumentsMatch(arguments, pattern))
+  for (const NativeFunction& function : kNativeFunctions) {
+    if (!bridge::EqualsAscii(name, function.name))
+      continue;
+    if (!ArgumentsMatch(arguments, function.pattern))
       return false;
-    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(request);
-    bridge::AppendArguments(message->GetArgumentList(), 0, arguments, pattern);
-    SendToBrowser(context, message);
-    return true;
-  };
-  // A request that stores a callback under `counter` and sends it first.
-  auto keyed = [&](const char* pattern, CallbackMap& map, int& counter,
-                   const char* request) {
-    if (!ArgumentsMatch(arguments, pattern))
-      return false;
-    map[counter] = JavascriptCallback{context, arguments.back()};
-    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(request);
-    CefRefPtr<CefListValue> list = message->GetArgumentList();
-    list->SetInt(0, counter);
-    // The callback is not sent; the values before it are.
-    bridge::AppendArguments(list, 1, arguments, pattern, arguments.size() - 1);
-    SendToBrowser(context, message);
-    ++counter;
-    return true;
-  };
-
-  if (function == "WritePreferences")
-    return plain("s", "write_preferences");
-  if (function == "ReadPreferences") {
-    static int token = 0;
-    return keyed("f", readPreferencesCallbacks, token, "read_preferences");
+    return (this->*function.run)(Call{context, arguments, retval, exception,
+                                      function.pattern, function.request});
   }
-  if (function == "StartGame")
-    return plain("i", "start_game_instance");
-  if (function == "CreateGameInstance")
-    return CreateGameInstance(arguments, exception);
-  if (function == "SetLogListener") {
-    if (!ArgumentsMatch(arguments, "if"))
-      return false;
-    const int id = arguments[0]->GetIntValue();
-    logListeners[id] = JavascriptCallback{context, arguments[1]};
-    CefRefPtr<CefProcessMessage> message =
-        CefProcessMessage::Create("register_game_instance_log_listener");
-    message->GetArgumentList()->SetInt(0, id);
-    SendToBrowser(context, message);
-    return true;
-  }
-  if (function == "RemoveLogListener") {
-    // Forgets the listener here; the browser side keeps sending rows, which
-    // then find no entry.
-    if (!ArgumentsMatch(arguments, "i"))
-      return false;
-    logListeners.erase(arguments[0]->GetIntValue());
-    return true;
-  }
-  if (function == "SetClipboard") {
-    if (!ArgumentsMatch(arguments, "s"))
-      return false;
-    retval = CefV8Value::CreateBool(
-        SetClipboardText(arguments[0]->GetStringValue()));
-    return true;
-  }
-  if (function == "OpenDirectory")
-    return plain("s", "open_directory");
-  if (function == "OpenFile")
-    return plain("s", "open_text_file");
-  if (function == "GetFileInfo") {
-    static int token = 0;
-    return keyed("sf", fileInfoCallbacks, token, "get_file_info");
-  }
-  if (function == "GetSystemInfo") {
-    static int token = 0;
-    return keyed("f", systemInfoCallbacks, token, "get_system_info");
-  }
-  if (function == "OpenFileDialog")
-    return OpenFileDialog(arguments, exception);
-  if (function == "OpenLogWindow")
-    return plain("i", "open_log_window");
-  if (function == "GetCrashedInstances") {
-    if (!ArgumentsMatch(arguments, "f"))
-      return false;
-    static int id = 0;
-    ++id;
-    int key = id;
-    return keyed("f", crashListCallbacks, key, "pop_pending_crash_list");
-  }
-  if (function == "SearchPage")
-    return SearchPage(arguments, exception);
-  if (function == "StopSearch")
-    return plain("", "stop_search");
-  if (function == "LogEvent")
-    return LogEvent(arguments, exception);
-  if (function == "StartHeartbeat")
-    return plain("", "start_heartbeat");
-  if (function == "MarkInteractedWith")
-    return plain("", "mark_interacted_with");
-  if (function == "DisableAnalytics")
-    return plain("", "disable_analytics");
-  if (function == "SHA1") {
-    if (!ArgumentsMatch(arguments, "s"))
-      return false;
-    retval = CefV8Value::CreateString(
-        SHA1::from_string(arguments[0]->GetStringValue().ToString()));
-    return true;
-  }
-  if (function == "ExtractFile")
-    return ExtractFile(arguments);
   return false;
+}
+
+bool ClientV8ExtensionHandler::SendArguments(const Call& call) {
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create(call.request);
+  bridge::AppendArguments(message->GetArgumentList(), 0, call.arguments,
+                          call.pattern);
+  SendToBrowser(call.context, message);
+  return true;
+}
+
+bool ClientV8ExtensionHandler::SendKeyed(const Call& call,
+                                         CallbackMap& map,
+                                         int key) {
+  map[key] = JavascriptCallback{call.context, call.arguments.back()};
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create(call.request);
+  CefRefPtr<CefListValue> list = message->GetArgumentList();
+  list->SetInt(0, key);
+  // The callback is not sent; the values before it are.
+  bridge::AppendArguments(list, 1, call.arguments, call.pattern,
+                          call.arguments.size() - 1);
+  SendToBrowser(call.context, message);
+  return true;
+}
+
+bool ClientV8ExtensionHandler::ReadPreferences(const Call& call) {
+  static int token = 0;
+  return SendKeyed(call, readPreferencesCallbacks, token++);
+}
+
+bool ClientV8ExtensionHandler::GetSystemInfo(const Call& call) {
+  static int token = 0;
+  return SendKeyed(call, systemInfoCallbacks, token++);
+}
+
+bool ClientV8ExtensionHandler::GetFileInfo(const Call& call) {
+  static int token = 0;
+  return SendKeyed(call, fileInfoCallbacks, token++);
+}
+
+bool ClientV8ExtensionHandler::GetCrashedInstances(const Call& call) {
+  // Counted from 1: this id is incremented before it is used.
+  static int id = 0;
+  return SendKeyed(call, crashListCallbacks, ++id);
+}
+
+bool ClientV8ExtensionHandler::ExtractFile(const Call& call) {
+  static int token = 0;
+  return SendKeyed(call, extractCallbacks, token++);
+}
+
+bool ClientV8ExtensionHandler::SetLogListener(const Call& call) {
+  const int id = call.arguments[0]->GetIntValue();
+  logListeners[id] = JavascriptCallback{call.context, call.arguments[1]};
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create(call.request);
+  message->GetArgumentList()->SetInt(0, id);
+  SendToBrowser(call.context, message);
+  return true;
+}
+
+bool ClientV8ExtensionHandler::RemoveLogListener(const Call& call) {
+  // Forgets the listener here; the browser side keeps sending rows, which
+  // then find no entry.
+  logListeners.erase(call.arguments[0]->GetIntValue());
+  return true;
+}
+
+bool ClientV8ExtensionHandler::SetClipboard(const Call& call) {
+  call.retval = CefV8Value::CreateBool(
+      SetClipboardText(call.arguments[0]->GetStringValue()));
+  return true;
+}
+
+bool ClientV8ExtensionHandler::Sha1(const Call& call) {
+  call.retval = CefV8Value::CreateString(
+      SHA1::from_string(call.arguments[0]->GetStringValue().ToString()));
+  return true;
 }

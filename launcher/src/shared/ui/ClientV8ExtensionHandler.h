@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "include/cef_browser.h"
 #include "include/cef_frame.h"
@@ -70,7 +71,35 @@ class ClientV8ExtensionHandler : public CefV8Handler {
                          CefRefPtr<CefFrame> frame,
                          CefRefPtr<CefV8Context> context);
 
+  // The name of every message the native functions send to the browser
+  // process, and of the renderer's answer to log rows: what the browser's
+  // dispatch must know.
+  static std::vector<const char*> SentMessageNames();
+
  private:
+  // One call of a native function, as Execute hands it to the function's
+  // entry: the calling context, the page's arguments, what the call returns
+  // or throws, and the entry's pattern and request.
+  struct Call {
+    CefRefPtr<CefV8Context> context;
+    const CefV8ValueList& arguments;
+    CefRefPtr<CefV8Value>& retval;
+    CefString& exception;
+    const char* pattern;
+    const char* request;
+  };
+  // A native function of the extension: its name, the arguments it takes
+  // (as ArgumentsMatch reads them: other arguments are refused before it
+  // runs), the request it sends (null for none) and what it does, which
+  // returns what Execute returns.
+  struct NativeFunction {
+    const char* name;
+    const char* pattern;
+    const char* request;
+    bool (ClientV8ExtensionHandler::*run)(const Call& call);
+  };
+  static const NativeFunction kNativeFunctions[];
+
   struct DialogCallbacks {
     CefRefPtr<CefV8Context> context;
     CefRefPtr<CefV8Value> onSuccess;
@@ -84,18 +113,33 @@ class ClientV8ExtensionHandler : public CefV8Handler {
   };
   using CallbackMap = std::map<int, JavascriptCallback>;
 
-  // The branches of Execute whose arguments need more than a type test
+  // The native functions of one line or two (ClientV8ExtensionHandler.cc):
+  // one that sends its arguments as they are; those that first store their
+  // callback, the last argument, under a counter of their own (SendKeyed
+  // sends the counter's value and the arguments before the callback); and
+  // those that answer in the renderer.
+  bool SendArguments(const Call& call);
+  bool SendKeyed(const Call& call, CallbackMap& map, int key);
+  bool ReadPreferences(const Call& call);
+  bool GetSystemInfo(const Call& call);
+  bool GetFileInfo(const Call& call);
+  bool GetCrashedInstances(const Call& call);
+  bool ExtractFile(const Call& call);
+  bool SetLogListener(const Call& call);
+  bool RemoveLogListener(const Call& call);
+  bool SetClipboard(const Call& call);
+  bool Sha1(const Call& call);
+
+  // The native functions whose arguments need more than a type test
   // (ClientV8ExtensionHandlerArguments.cc). The three that read the page's
   // objects run its getters, which may re-enter the bridge or release the
   // calling context: they read every value first, then store and send only
   // while the context lives. A structured value past its ConversionBudget
   // makes the call throw, with nothing stored or sent.
-  bool CreateGameInstance(const CefV8ValueList& arguments,
-                          CefString& exception);
-  bool OpenFileDialog(const CefV8ValueList& arguments, CefString& exception);
-  bool LogEvent(const CefV8ValueList& arguments, CefString& exception);
-  bool SearchPage(const CefV8ValueList& arguments, CefString& exception);
-  bool ExtractFile(const CefV8ValueList& arguments);
+  bool CreateGameInstance(const Call& call);
+  bool OpenFileDialog(const Call& call);
+  bool LogEvent(const Call& call);
+  bool SearchPage(const Call& call);
 
   // Takes the one-shot entry under `key` out of `map` (before any script
   // runs); false when there is none.

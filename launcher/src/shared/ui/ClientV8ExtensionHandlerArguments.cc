@@ -1,14 +1,13 @@
 // The native functions whose arguments are objects or need more than a type
-// test: createGameInstance, openFileDialog, logEvent, searchPage and
-// extractFile.
+// test: createGameInstance, openFileDialog, logEvent and searchPage.
 
 #include <random>
 #include <string>
 
+#include "shared/ProcessMessages.h"
 #include "shared/io/ValueConversion.h"
 #include "shared/ui/ClientV8ExtensionHandler.h"
 #include "shared/ui/ClientV8ExtensionHandlerUtil.h"
-#include "shared/ui/RunFileDialogCallback.h"
 
 namespace {
 
@@ -30,14 +29,10 @@ const DialogMode kDialogModes[] = {
 
 }  // namespace
 
-bool ClientV8ExtensionHandler::CreateGameInstance(
-    const CefV8ValueList& arguments,
-    CefString& exception) {
-  if (!bridge::ArgumentsMatch(arguments, "o"))
-    return false;
-  CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
+bool ClientV8ExtensionHandler::CreateGameInstance(const Call& call) {
+  CefRefPtr<CefV8Context> context = call.context;
   CefRefPtr<CefBrowser> browser = context->GetBrowser();
-  const CefRefPtr<CefV8Value>& settings = arguments[0];
+  const CefRefPtr<CefV8Value>& settings = call.arguments[0];
 
   // Every value is read before anything is stored or sent: the page's
   // getters run here, and one may call into the bridge again or remove the
@@ -55,7 +50,7 @@ bool ClientV8ExtensionHandler::CreateGameInstance(
     values[i] =
         ConvertV8ValueToValueWithin(settings->GetValue(kValues[i]), &budget);
     if (!values[i]) {
-      exception = kValueTooLarge;
+      call.exception = kValueTooLarge;
       return true;
     }
   }
@@ -74,31 +69,30 @@ bool ClientV8ExtensionHandler::CreateGameInstance(
   gameCallbacks[itoken] = std::make_unique<JavascriptGameCallbacks>(
       context, callbacks[0], callbacks[1], callbacks[2], callbacks[3],
       callbacks[4], callbacks[5]);
+  namespace at = process_messages::add_game_instance;
   CefRefPtr<CefProcessMessage> message =
-      CefProcessMessage::Create("add_game_instance");
+      CefProcessMessage::Create(call.request);
   CefRefPtr<CefListValue> list = message->GetArgumentList();
-  list->SetInt(0, itoken);
-  int index = 1;
-  for (const CefRefPtr<CefValue>& value : values)
-    list->SetValue(index++, value);
-  list->SetInt(index++, progressInterval);
-  list->SetBool(index++, reopenAfterClose);
-  list->SetBool(index++, server);
+  list->SetInt(at::kInstanceId, itoken);
+  const size_t kValueAt[] = {at::kConfiguration, at::kInstalls, at::kVersion,
+                             at::kParsedLibraries, at::kGameCommandLine};
+  for (size_t i = 0; i < 5; ++i)
+    list->SetValue(kValueAt[i], values[i]);
+  list->SetInt(at::kProgressInterval, progressInterval);
+  list->SetBool(at::kReopenAfterClose, reopenAfterClose);
+  list->SetBool(at::kServer, server);
   browser->SendProcessMessage(PID_BROWSER, message);
   ++itoken;
   return true;
 }
 
-bool ClientV8ExtensionHandler::OpenFileDialog(const CefV8ValueList& arguments,
-                                              CefString& exception) {
-  if (!bridge::ArgumentsMatch(arguments, "o"))
-    return false;
-  CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
+bool ClientV8ExtensionHandler::OpenFileDialog(const Call& call) {
+  CefRefPtr<CefV8Context> context = call.context;
   // Taken before the configuration's getters run: one may remove the page.
   CefRefPtr<CefBrowser> browser = context->GetBrowser();
-  CefRefPtr<CefV8Value> config = arguments[0];
-  auto refuse = [&exception](const std::string& what) {
-    exception = kDialogError + what;
+  CefRefPtr<CefV8Value> config = call.arguments[0];
+  auto refuse = [&call](const std::string& what) {
+    call.exception = kDialogError + what;
     return true;
   };
   auto present = [&config](const char* key) -> CefRefPtr<CefV8Value> {
@@ -172,32 +166,31 @@ bool ClientV8ExtensionHandler::OpenFileDialog(const CefV8ValueList& arguments,
   const int id = dialogId++;
   fileDialogCallbacks[browserId] =
       DialogCallbacks{context, onSuccess, onCancelled, id};
+  namespace at = process_messages::open_file_dialog;
   CefRefPtr<CefProcessMessage> message =
-      CefProcessMessage::Create("open_file_dialog");
+      CefProcessMessage::Create(call.request);
   CefRefPtr<CefListValue> list = message->GetArgumentList();
-  list->SetInt(0, mode);
-  list->SetString(1, title);
-  list->SetString(2, path);
-  list->SetList(3, filters);
-  list->SetInt(4, selectedFilter);
-  list->SetBool(5, readContents);
-  list->SetInt(RunFileDialogCallback::REQUEST_ID_INDEX, id);
+  list->SetInt(at::kMode, mode);
+  list->SetString(at::kTitle, title);
+  list->SetString(at::kDefaultPath, path);
+  list->SetList(at::kFilters, filters);
+  list->SetInt(at::kSelectedFilter, selectedFilter);
+  list->SetBool(at::kReadContents, readContents);
+  list->SetInt(at::kRequestId, id);
   browser->SendProcessMessage(PID_BROWSER, message);
   return true;
 }
 
-bool ClientV8ExtensionHandler::LogEvent(const CefV8ValueList& arguments,
-                                        CefString& exception) {
-  if (!bridge::ArgumentsMatch(arguments, "sonn"))
-    return false;
-  CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
+bool ClientV8ExtensionHandler::LogEvent(const Call& call) {
+  const CefV8ValueList& arguments = call.arguments;
+  CefRefPtr<CefV8Context> context = call.context;
   CefRefPtr<CefBrowser> browser = context->GetBrowser();
   // The properties' getters run first; one may remove the page.
   ConversionBudget budget;
   CefRefPtr<CefValue> properties =
       ConvertV8ValueToValueWithin(arguments[1], &budget);
   if (!properties) {
-    exception = kValueTooLarge;
+    call.exception = kValueTooLarge;
     return true;
   }
   if (!context->IsValid() || !browser)
@@ -209,7 +202,7 @@ bool ClientV8ExtensionHandler::LogEvent(const CefV8ValueList& arguments,
   analyticsCallbacks[token] = AnalyticsCallbacks{
       context, function(arguments[2]), function(arguments[3])};
   CefRefPtr<CefProcessMessage> message =
-      CefProcessMessage::Create("log_analytics_event");
+      CefProcessMessage::Create(call.request);
   CefRefPtr<CefListValue> list = message->GetArgumentList();
   list->SetInt(0, token);
   list->SetString(1, arguments[0]->GetStringValue());
@@ -219,33 +212,10 @@ bool ClientV8ExtensionHandler::LogEvent(const CefV8ValueList& arguments,
   return true;
 }
 
-bool ClientV8ExtensionHandler::SearchPage(const CefV8ValueList& arguments,
-                                          CefString& exception) {
-  if (!bridge::ArgumentsMatch(arguments, "sbbb"))
-    return false;
-  if (arguments[0]->GetStringValue().empty()) {
-    exception = "Search string cannot be empty.";
+bool ClientV8ExtensionHandler::SearchPage(const Call& call) {
+  if (call.arguments[0]->GetStringValue().empty()) {
+    call.exception = "Search string cannot be empty.";
     return true;
   }
-  CefRefPtr<CefProcessMessage> message =
-      CefProcessMessage::Create("search_page");
-  bridge::AppendArguments(message->GetArgumentList(), 0, arguments, "sbbb");
-  bridge::SendToBrowser(CefV8Context::GetCurrentContext(), message);
-  return true;
-}
-
-bool ClientV8ExtensionHandler::ExtractFile(const CefV8ValueList& arguments) {
-  if (!bridge::ArgumentsMatch(arguments, "ssf"))
-    return false;
-  CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
-  static int token = 0;
-  extractCallbacks[token] = JavascriptCallback{context, arguments[2]};
-  CefRefPtr<CefProcessMessage> message =
-      CefProcessMessage::Create("extract_file");
-  CefRefPtr<CefListValue> list = message->GetArgumentList();
-  list->SetInt(0, token);
-  bridge::AppendArguments(list, 1, arguments, "ssf");
-  bridge::SendToBrowser(context, message);
-  ++token;
-  return true;
+  return SendArguments(call);
 }

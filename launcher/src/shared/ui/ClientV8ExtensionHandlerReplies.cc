@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "include/base/cef_logging.h"
-#include "shared/game/GameCallbacks.h"
+#include "shared/ProcessMessages.h"
 #include "shared/io/ValueConversion.h"
 #include "shared/ui/ClientV8ExtensionHandler.h"
 #include "shared/ui/ClientV8ExtensionHandlerUtil.h"
-#include "shared/ui/RunFileDialogCallback.h"
+
+namespace messages = process_messages;
 
 namespace {
 
@@ -43,7 +44,7 @@ bool ClientV8ExtensionHandler::TakeEntry(CallbackMap& map,
 bool ClientV8ExtensionHandler::ExecuteGameCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  if (!bridge::EqualsAscii(message->GetName(), GameCallbacks::MESSAGE_NAME))
+  if (!bridge::EqualsAscii(message->GetName(), messages::kGameCallback))
     return false;
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   auto it = gameCallbacks.find(arguments->GetInt(0));
@@ -59,8 +60,7 @@ bool ClientV8ExtensionHandler::ExecuteGameCallback(
 void ClientV8ExtensionHandler::ExecuteGameLogCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(
-      bridge::EqualsAscii(message->GetName(), GameCallbacks::LOG_MESSAGE_NAME));
+  CHECK(bridge::EqualsAscii(message->GetName(), messages::kGameInstanceLog));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   const int token = arguments->GetInt(0);
   auto it = logListeners.find(token);
@@ -90,7 +90,7 @@ void ClientV8ExtensionHandler::ExecuteGameLogCallback(
     // may send the next rows. Sent from the listener's document, which the
     // host checks as it checks requests.
     CefRefPtr<CefProcessMessage> taken =
-        CefProcessMessage::Create(GameCallbacks::LOG_TAKEN_MESSAGE_NAME);
+        CefProcessMessage::Create(messages::kGameInstanceLogTaken);
     taken->GetArgumentList()->SetInt(0, token);
     bridge::SendToBrowser(listener.context, taken);
   }
@@ -100,7 +100,7 @@ void ClientV8ExtensionHandler::ExecuteGameLogCallback(
 void ClientV8ExtensionHandler::ExecuteCrashListCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(bridge::EqualsAscii(message->GetName(), "pending_crash_list"));
+  CHECK(bridge::EqualsAscii(message->GetName(), messages::kPendingCrashList));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   JavascriptCallback callback;
   if (TakeEntry(crashListCallbacks, arguments->GetInt(0), &callback))
@@ -110,7 +110,8 @@ void ClientV8ExtensionHandler::ExecuteCrashListCallback(
 void ClientV8ExtensionHandler::ExecuteReadPreferencesCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(bridge::EqualsAscii(message->GetName(), "read_preferences_callback"));
+  CHECK(bridge::EqualsAscii(message->GetName(),
+                            messages::kReadPreferencesCallback));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   JavascriptCallback callback;
   if (!TakeEntry(readPreferencesCallbacks, arguments->GetInt(0), &callback))
@@ -126,7 +127,7 @@ void ClientV8ExtensionHandler::ExecuteReadPreferencesCallback(
 void ClientV8ExtensionHandler::ExecuteSystemInfoCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(bridge::EqualsAscii(message->GetName(), "system_info_callback"));
+  CHECK(bridge::EqualsAscii(message->GetName(), messages::kSystemInfoCallback));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   JavascriptCallback callback;
   if (TakeEntry(systemInfoCallbacks, arguments->GetInt(0), &callback))
@@ -136,29 +137,31 @@ void ClientV8ExtensionHandler::ExecuteSystemInfoCallback(
 void ClientV8ExtensionHandler::ExecuteDialogCallback(
     CefRefPtr<CefBrowser> browser,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(bridge::EqualsAscii(message->GetName(), "open_file_dialog_callback"));
+  CHECK(bridge::EqualsAscii(message->GetName(),
+                            messages::kOpenFileDialogCallback));
   auto it = fileDialogCallbacks.find(browser->GetIdentifier());
   if (it == fileDialogCallbacks.end())
     return;
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   // The answer of another request (of a page gone before this one asked)
   // is not this one's; this one's own is still to come.
-  const size_t idIndex = arguments->GetBool(1)
-                             ? RunFileDialogCallback::CONTENTS_REPLY_ID_INDEX
-                             : RunFileDialogCallback::PATHS_REPLY_ID_INDEX;
+  namespace at = messages::open_file_dialog_callback;
+  const bool hasContents = arguments->GetBool(at::kHasContents);
+  const size_t idIndex = hasContents ? at::kContentsId : at::kPathsId;
   if (arguments->GetType(idIndex) != VTYPE_INT ||
       arguments->GetInt(idIndex) != it->second.id) {
     return;
   }
   const DialogCallbacks callbacks = it->second;
   fileDialogCallbacks.erase(it);
-  const int selectedFilter = arguments->GetInt(0);
-  if (arguments->GetBool(1)) {
-    const CefString path = arguments->GetString(2);
+  const int selectedFilter = arguments->GetInt(at::kSelectedFilter);
+  if (hasContents) {
+    const CefString path = arguments->GetString(at::kPath);
     // A zero-byte file has no binary value: its Base64 text is "".
-    CefRefPtr<CefValue> contents = arguments->GetType(3) == VTYPE_BINARY
-                                       ? arguments->GetValue(3)
-                                       : nullptr;
+    CefRefPtr<CefValue> contents =
+        arguments->GetType(at::kContents) == VTYPE_BINARY
+            ? arguments->GetValue(at::kContents)
+            : nullptr;
     CallJavascriptFunction(callbacks.context, callbacks.onSuccess, [&]() {
       return CefV8ValueList{CefV8Value::CreateString(path),
                             contents ? ConvertValueToV8Value(contents)
@@ -167,7 +170,7 @@ void ClientV8ExtensionHandler::ExecuteDialogCallback(
     });
     return;
   }
-  CefRefPtr<CefListValue> paths = arguments->GetList(2);
+  CefRefPtr<CefListValue> paths = arguments->GetList(at::kPaths);
   const size_t count = paths ? paths->GetSize() : 0;
   if (count == 0) {
     CallJavascriptFunction(callbacks.context, callbacks.onCancelled, nullptr);
@@ -187,7 +190,7 @@ void ClientV8ExtensionHandler::ExecuteDialogCallback(
 void ClientV8ExtensionHandler::ExecuteAnalyticsCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(bridge::EqualsAscii(message->GetName(), "analytics_callback"));
+  CHECK(bridge::EqualsAscii(message->GetName(), messages::kAnalyticsCallback));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   auto it = analyticsCallbacks.find(arguments->GetInt(0));
   if (it == analyticsCallbacks.end())
@@ -202,7 +205,8 @@ void ClientV8ExtensionHandler::ExecuteAnalyticsCallback(
 void ClientV8ExtensionHandler::ExecuteExtractCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(bridge::EqualsAscii(message->GetName(), "extract_file_callback"));
+  CHECK(
+      bridge::EqualsAscii(message->GetName(), messages::kExtractFileCallback));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   JavascriptCallback callback;
   if (!TakeEntry(extractCallbacks, arguments->GetInt(0), &callback))
@@ -219,7 +223,7 @@ void ClientV8ExtensionHandler::ExecuteExtractCallback(
 void ClientV8ExtensionHandler::ExecuteFileInfoCallback(
     CefRefPtr<CefBrowser> /*browser*/,
     CefRefPtr<CefProcessMessage> message) {
-  CHECK(bridge::EqualsAscii(message->GetName(), "file_info_callback"));
+  CHECK(bridge::EqualsAscii(message->GetName(), messages::kFileInfoCallback));
   CefRefPtr<CefListValue> arguments = ArgumentsOf(message);
   JavascriptCallback callback;
   if (TakeEntry(fileInfoCallbacks, arguments->GetInt(0), &callback))

@@ -1,7 +1,7 @@
 #include "shared/ui/JavascriptGameCallbacks.h"
 
 #include "include/base/cef_logging.h"
-#include "shared/game/GameCallbacks.h"
+#include "shared/ProcessMessages.h"
 #include "shared/io/ValueConversion.h"
 
 namespace {
@@ -61,17 +61,17 @@ bool JavascriptGameCallbacks::HasRemainingCallbacks() const {
 void JavascriptGameCallbacks::RouteCallback(const std::string& type,
                                             CefRefPtr<CefListValue> arguments) {
   const JavascriptCallback* selected = nullptr;
-  if (type == GameCallbacks::ON_FAILED)
+  if (type == process_messages::kOnFailed)
     selected = &failed;
-  else if (type == GameCallbacks::ON_READY)
+  else if (type == process_messages::kOnReady)
     selected = &ready;
-  else if (type == GameCallbacks::ON_PROGRESS)
+  else if (type == process_messages::kOnProgress)
     selected = &progress;
-  else if (type == GameCallbacks::ON_PLAYING)
+  else if (type == process_messages::kOnPlaying)
     selected = &playing;
-  else if (type == GameCallbacks::ON_FINISHED)
+  else if (type == process_messages::kOnFinished)
     selected = &finished;
-  else if (type == GameCallbacks::ON_CRASHED)
+  else if (type == process_messages::kOnCrashed)
     selected = &crashed;
   if (!selected) {
     NOTIMPLEMENTED() << "Unknown callback type: " << type;

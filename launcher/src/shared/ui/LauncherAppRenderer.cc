@@ -3,6 +3,7 @@
 #include <string>
 
 #include "include/base/cef_logging.h"
+#include "shared/ProcessMessages.h"
 #include "shared/ui/ClientV8ExtensionHandlerUtil.h"
 #include "shared/ui/OrvantiScheme.h"
 
@@ -56,40 +57,43 @@ bool LauncherAppRenderer::OnProcessMessageReceived(
     CefRefPtr<CefBrowser> browser,
     CefProcessId /*source_process*/,
     CefRefPtr<CefProcessMessage> message) {
-  const std::string name = message->GetName().ToString();
-  if (name == "open_file_dialog_callback") {
+  namespace messages = process_messages;
+  typedef void (ClientV8ExtensionHandler::*Handler)(
+      CefRefPtr<CefBrowser>, CefRefPtr<CefProcessMessage>);
+  // In the order in which the names are tested; compared exactly. The game
+  // callbacks, which ExecuteGameCallback tells by their name itself, come
+  // after the dialog's answer.
+  static const struct {
+    const char* name;
+    Handler handle;
+  } kReplies[] = {
+      {messages::kGameInstanceLog,
+       &ClientV8ExtensionHandler::ExecuteGameLogCallback},
+      {messages::kPendingCrashList,
+       &ClientV8ExtensionHandler::ExecuteCrashListCallback},
+      {messages::kReadPreferencesCallback,
+       &ClientV8ExtensionHandler::ExecuteReadPreferencesCallback},
+      {messages::kSystemInfoCallback,
+       &ClientV8ExtensionHandler::ExecuteSystemInfoCallback},
+      {messages::kAnalyticsCallback,
+       &ClientV8ExtensionHandler::ExecuteAnalyticsCallback},
+      {messages::kExtractFileCallback,
+       &ClientV8ExtensionHandler::ExecuteExtractCallback},
+      {messages::kFileInfoCallback,
+       &ClientV8ExtensionHandler::ExecuteFileInfoCallback},
+  };
+  const CefString name = message->GetName();
+  if (bridge::EqualsAscii(name, messages::kOpenFileDialogCallback)) {
     extensionHandler->ExecuteDialogCallback(browser, message);
     return true;
   }
   if (extensionHandler->ExecuteGameCallback(browser, message))
     return true;
-  if (name == "game_instance_log") {
-    extensionHandler->ExecuteGameLogCallback(browser, message);
-    return true;
-  }
-  if (name == "pending_crash_list") {
-    extensionHandler->ExecuteCrashListCallback(browser, message);
-    return true;
-  }
-  if (name == "read_preferences_callback") {
-    extensionHandler->ExecuteReadPreferencesCallback(browser, message);
-    return true;
-  }
-  if (name == "system_info_callback") {
-    extensionHandler->ExecuteSystemInfoCallback(browser, message);
-    return true;
-  }
-  if (name == "analytics_callback") {
-    extensionHandler->ExecuteAnalyticsCallback(browser, message);
-    return true;
-  }
-  if (name == "extract_file_callback") {
-    extensionHandler->ExecuteExtractCallback(browser, message);
-    return true;
-  }
-  if (name == "file_info_callback") {
-    extensionHandler->ExecuteFileInfoCallback(browser, message);
-    return true;
+  for (const auto& reply : kReplies) {
+    if (bridge::EqualsAscii(name, reply.name)) {
+      (extensionHandler.get()->*reply.handle)(browser, message);
+      return true;
+    }
   }
   return false;
 }

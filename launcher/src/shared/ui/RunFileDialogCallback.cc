@@ -13,7 +13,9 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "shared/ui/PageRequest.h"
 
-const char RunFileDialogCallback::MESSAGE_NAME[] = "open_file_dialog_callback";
+// Where each value of the reply stands.
+namespace fields = process_messages::open_file_dialog_callback;
+
 const int64_t RunFileDialogCallback::MAX_READ_SIZE = 16 * 1024 * 1024;
 
 RunFileDialogCallback::RunFileDialogCallback(CefRefPtr<CefBrowser> browser,
@@ -72,16 +74,17 @@ void RunFileDialogCallback::ReadFile(int selectedFilter,
 
   CefRefPtr<CefProcessMessage> reply = CefProcessMessage::Create(MESSAGE_NAME);
   CefRefPtr<CefListValue> arguments = reply->GetArgumentList();
-  arguments->SetInt(0, selectedFilter);
-  arguments->SetBool(1, true);
-  arguments->SetString(2, path.string());
+  arguments->SetInt(fields::kSelectedFilter, selectedFilter);
+  arguments->SetBool(fields::kHasContents, true);
+  arguments->SetString(fields::kPath, path.string());
   // No binary value can be empty: a file of zero bytes has null there, and
   // the renderer gives the page an empty text for it.
   if (read > 0)
-    arguments->SetBinary(3, CefBinaryValue::Create(buffer.get(), read));
+    arguments->SetBinary(fields::kContents,
+                         CefBinaryValue::Create(buffer.get(), read));
   else
-    arguments->SetNull(3);
-  arguments->SetInt(CONTENTS_REPLY_ID_INDEX, dialogId);
+    arguments->SetNull(fields::kContents);
+  arguments->SetInt(fields::kContentsId, dialogId);
   PageRequest::Send(browser, reply);
 }
 
@@ -90,12 +93,12 @@ void RunFileDialogCallback::SendPaths(
     const std::vector<boost::filesystem::path>& paths) const {
   CefRefPtr<CefProcessMessage> reply = CefProcessMessage::Create(MESSAGE_NAME);
   CefRefPtr<CefListValue> arguments = reply->GetArgumentList();
-  arguments->SetInt(0, selectedFilter);
-  arguments->SetBool(1, false);
+  arguments->SetInt(fields::kSelectedFilter, selectedFilter);
+  arguments->SetBool(fields::kHasContents, false);
   CefRefPtr<CefListValue> list = CefListValue::Create();
   for (size_t i = 0; i < paths.size(); ++i)
     list->SetString(i, paths[i].string());
-  arguments->SetList(2, list);
-  arguments->SetInt(PATHS_REPLY_ID_INDEX, dialogId);
+  arguments->SetList(fields::kPaths, list);
+  arguments->SetInt(fields::kPathsId, dialogId);
   PageRequest::Send(browser, reply);
 }

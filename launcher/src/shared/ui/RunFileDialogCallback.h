@@ -17,18 +17,15 @@
 #include <boost/filesystem/path.hpp>
 
 #include "include/cef_browser.h"
+#include "shared/ProcessMessages.h"
 
 class RunFileDialogCallback : public CefRunFileDialogCallback {
  public:
-  static const char MESSAGE_NAME[];
-  // The dialog's id, which the page's renderer draws for each
-  // "open_file_dialog" and which its reply carries back: the renderer hands
-  // a reply only to the request of the same id, so that a dialog whose page
-  // has gone never answers the page that came after it. Where it stands in
-  // the request, in a reply with paths and in one with contents.
-  static constexpr size_t REQUEST_ID_INDEX = 6;
-  static constexpr size_t PATHS_REPLY_ID_INDEX = 3;
-  static constexpr size_t CONTENTS_REPLY_ID_INDEX = 4;
+  // The reply; its arguments are laid out in shared/ProcessMessages.h
+  // (process_messages::open_file_dialog_callback), the dialog's id among
+  // them.
+  static constexpr auto& MESSAGE_NAME =
+      process_messages::kOpenFileDialogCallback;
   // The largest file whose contents are sent to the page (16 MiB): the
   // whole file travels as one value through the renderer into JavaScript.
   static const int64_t MAX_READ_SIZE;

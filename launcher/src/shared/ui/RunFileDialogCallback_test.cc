@@ -89,8 +89,9 @@ TEST_F(RunFileDialogCallbackTest, ContentsOfSmallAndEmptyFiles) {
   const std::string small = Write("small.bin", bytes);
   CefRefPtr<CefListValue> reply = Dismiss(true, 3, {small});
   ASSERT_EQ(reply->GetSize(), 5u);
-  EXPECT_EQ(reply->GetInt(RunFileDialogCallback::CONTENTS_REPLY_ID_INDEX),
-            kDialogId);
+  EXPECT_EQ(
+      reply->GetInt(process_messages::open_file_dialog_callback::kContentsId),
+      kDialogId);
   EXPECT_EQ(reply->GetInt(0), 3);
   EXPECT_TRUE(reply->GetBool(1));
   EXPECT_EQ(reply->GetString(2).ToString(), small);
@@ -109,8 +110,9 @@ TEST_F(RunFileDialogCallbackTest, ContentsOfSmallAndEmptyFiles) {
   reply = Dismiss(true, 0, {empty});
   EXPECT_EQ(reply->GetSize(), 5u);
   EXPECT_EQ(reply->GetType(3), VTYPE_NULL);
-  EXPECT_EQ(reply->GetInt(RunFileDialogCallback::CONTENTS_REPLY_ID_INDEX),
-            kDialogId);
+  EXPECT_EQ(
+      reply->GetInt(process_messages::open_file_dialog_callback::kContentsId),
+      kDialogId);
   EXPECT_TRUE(reply->GetBool(1));
   EXPECT_EQ(reply->GetString(2).ToString(), empty);
 }
