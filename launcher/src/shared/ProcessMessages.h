@@ -12,22 +12,22 @@
 namespace process_messages {
 
 // Requests, renderer to browser, by the page's function that sends them.
-constexpr char kWritePreferences[] = "write_preferences";   // writePreferences
-constexpr char kReadPreferences[] = "read_preferences";     // readPreferences
+constexpr char kWritePreferences[] = "write_preferences";  // writePreferences
+constexpr char kReadPreferences[] = "read_preferences";    // readPreferences
 constexpr char kStartGameInstance[] = "start_game_instance";  // startGame
 constexpr char kAddGameInstance[] = "add_game_instance";  // createGameInstance
 constexpr char kRegisterLogListener[] =
-    "register_game_instance_log_listener";                // setLogListener
-constexpr char kOpenDirectory[] = "open_directory";       // openDirectory
-constexpr char kOpenTextFile[] = "open_text_file";        // openFile
-constexpr char kGetFileInfo[] = "get_file_info";          // getFileInfo
-constexpr char kGetSystemInfo[] = "get_system_info";      // getSystemInfo
-constexpr char kOpenFileDialog[] = "open_file_dialog";    // openFileDialog
-constexpr char kOpenLogWindow[] = "open_log_window";      // openLogWindow
+    "register_game_instance_log_listener";              // setLogListener
+constexpr char kOpenDirectory[] = "open_directory";     // openDirectory
+constexpr char kOpenTextFile[] = "open_text_file";      // openFile
+constexpr char kGetFileInfo[] = "get_file_info";        // getFileInfo
+constexpr char kGetSystemInfo[] = "get_system_info";    // getSystemInfo
+constexpr char kOpenFileDialog[] = "open_file_dialog";  // openFileDialog
+constexpr char kOpenLogWindow[] = "open_log_window";    // openLogWindow
 constexpr char kPopPendingCrashList[] =
-    "pop_pending_crash_list";                              // getCrashedInstances
-constexpr char kSearchPage[] = "search_page";              // searchPage
-constexpr char kStopSearch[] = "stop_search";              // stopSearch
+    "pop_pending_crash_list";                  // getCrashedInstances
+constexpr char kSearchPage[] = "search_page";  // searchPage
+constexpr char kStopSearch[] = "stop_search";  // stopSearch
 constexpr char kLogAnalyticsEvent[] = "log_analytics_event";  // logEvent
 constexpr char kStartHeartbeat[] = "start_heartbeat";         // startHeartbeat
 constexpr char kMarkInteractedWith[] =

@@ -514,16 +514,25 @@ TEST_F(GameCallbacksTest, TheFinishFunctionMayDropTheLastReference) {
 
 namespace {
 
+// An instance with its log window open; the tests play the window's page,
+// answering (OnLogRowsTaken) when they choose.
+class GameCallbacksFlowTest : public testing::Test {
+ protected:
+  GameCallbacksFlowTest() {
+    callbacks->OnReady(5, 0, 0);
+    callbacks->SetLogListener(window);
+  }
+
+  cef_test::ScopedMinLogLevel quiet{cef::logging::LOG_WARNING};
+  std::shared_ptr<GameCallbacks> callbacks =
+      std::make_shared<GameCallbacks>(7, RecordingBrowser::Create(), false);
+  CefRefPtr<RecordingBrowser> window = RecordingBrowser::Create();
+};
+
 // A log window whose page takes rows only when the test says so: the host
 // sends no more than MAX_LOG_BYTES_IN_FLIGHT ahead of it, queues the rest up
 // to MAX_QUEUED_LOG_BYTES, drops the oldest past that and says how many.
-TEST(GameCallbacksFlowTest, ALogWindowGetsRowsNoFasterThanItsPageTakesThem) {
-  cef_test::ScopedMinLogLevel quiet(cef::logging::LOG_WARNING);
-  auto callbacks =
-      std::make_shared<GameCallbacks>(7, RecordingBrowser::Create(), false);
-  callbacks->OnReady(5, 0, 0);
-  CefRefPtr<RecordingBrowser> window = RecordingBrowser::Create();
-  callbacks->SetLogListener(window);
+TEST_F(GameCallbacksFlowTest, ALogWindowGetsRowsNoFasterThanItsPageTakesThem) {
   ASSERT_EQ(1u, window->MessagesNamed(GameCallbacks::LOG_MESSAGE_NAME).size());
 
   const std::string text(936, 'x');  // 1000 bytes as the queue counts them
@@ -594,13 +603,7 @@ TEST(GameCallbacksFlowTest, ALogWindowGetsRowsNoFasterThanItsPageTakesThem) {
 // Short rows are bounded by their count as well: what waits for a window and
 // what is on its way to it stay within what a page shows in well under a
 // second, however little text each row holds.
-TEST(GameCallbacksFlowTest, ShortRowsAreBoundedByTheirCount) {
-  cef_test::ScopedMinLogLevel quiet(cef::logging::LOG_WARNING);
-  auto callbacks =
-      std::make_shared<GameCallbacks>(7, RecordingBrowser::Create(), false);
-  callbacks->OnReady(5, 0, 0);
-  CefRefPtr<RecordingBrowser> window = RecordingBrowser::Create();
-  callbacks->SetLogListener(window);
+TEST_F(GameCallbacksFlowTest, ShortRowsAreBoundedByTheirCount) {
   // Enough to fill what may be in flight, then ten queues' worth.
   const size_t window_rows = GameCallbacks::MAX_LOG_ROWS_IN_FLIGHT + 1;
   const size_t kRows = window_rows + 10 * GameCallbacks::MAX_QUEUED_LOG_ROWS;
@@ -633,13 +636,7 @@ TEST(GameCallbacksFlowTest, ShortRowsAreBoundedByTheirCount) {
 // comes: every row arrives, in order, none is dropped; rows logged one at a
 // time go one message each, and only one message in LOG_MESSAGES_PER_ANSWER
 // asks for an answer (each answer costs the page's renderer a message).
-TEST(GameCallbacksFlowTest, APageThatKeepsUpGetsEveryRowAndAnswersFew) {
-  cef_test::ScopedMinLogLevel quiet(cef::logging::LOG_WARNING);
-  auto callbacks =
-      std::make_shared<GameCallbacks>(7, RecordingBrowser::Create(), false);
-  callbacks->OnReady(5, 0, 0);
-  CefRefPtr<RecordingBrowser> window = RecordingBrowser::Create();
-  callbacks->SetLogListener(window);
+TEST_F(GameCallbacksFlowTest, APageThatKeepsUpGetsEveryRowAndAnswersFew) {
   // The messages as they come, each taken at once; the answers asked for.
   std::vector<std::string> rows;
   size_t messages = 0;
