@@ -13,10 +13,6 @@ namespace cef_internal {
 
 namespace {
 
-// Body bytes a transfer may hold before it pauses until its owner catches
-// up, so that a slow consumer never makes the download pile up in memory.
-constexpr size_t kMaxPending = 8 * 1024 * 1024;
-
 std::atomic<long> g_connect_ms{30000};
 std::atomic<long> g_idle_ms{60000};
 
@@ -91,7 +87,9 @@ size_t OnBody(char* data, size_t size, size_t n, void* user) {
     std::lock_guard<std::mutex> lock(transfer->mutex);
     if (transfer->cancel)
       return length;  // dropped; the transfer is about to be removed
-    if (transfer->pending.size() >= kMaxPending) {
+    // Paused before the piece is taken: curl keeps it, and the rest of the
+    // buffer it came in, until the owner has taken what is pending.
+    if (transfer->pending.size() >= CurlTransfer::kMaxPending) {
       transfer->paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }
@@ -137,6 +135,7 @@ CurlTransfer::CurlTransfer() : easy(curl_easy_init()) {
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION,
                    &CurlService::CloseSocket);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, CurlService::Get());
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
 }
 
 CurlTransfer::~CurlTransfer() {

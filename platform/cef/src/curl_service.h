@@ -51,6 +51,16 @@ struct CurlOutcome {
 // calls, never inside them; a hook hands its news to the owner's thread, or
 // delivers it at once when that is the IO thread.
 struct CurlTransfer {
+  // The size of the buffer curl reads a transfer's answer into.
+  static constexpr long kReceiveBuffer = 256 * 1024;
+  // Body bytes a transfer may hold for its owner before it pauses until the
+  // owner has taken them: one receive buffer, so that a transfer keeps at
+  // most about one chunk undelivered (curl holds the rest of the buffer it
+  // was reading), whether its owner falls behind or stops after the first
+  // bytes. `pending` stays below this plus one piece of curl's
+  // (CURL_MAX_WRITE_SIZE), and so does each delivery.
+  static constexpr size_t kMaxPending = kReceiveBuffer;
+
   CurlTransfer();
   ~CurlTransfer();
 
@@ -85,7 +95,7 @@ struct CurlTransfer {
   long idle_ms = 60000;  // set up by the owner
 
   // Takes the pending bytes and the response seen so far. Resumes a
-  // transfer that was paused because too much was pending.
+  // transfer that was paused because kMaxPending bytes were pending.
   void TakePending(std::string* data, CurlResponseInfo* response);
 };
 
