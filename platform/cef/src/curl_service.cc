@@ -258,8 +258,27 @@ void CurlService::AddStarted() {
   CheckKeptConnections();
   for (auto& transfer : added) {
     transfer->last_activity = std::chrono::steady_clock::now();
+    CURLMcode code = curl_multi_add_handle(multi_, transfer->easy);
+    if (code != CURLM_OK) {
+      // Its owner hears of it in this round's end, not inside Start.
+      refused_.emplace_back(std::move(transfer), code);
+      continue;
+    }
     active_[transfer->easy] = transfer;
-    curl_multi_add_handle(multi_, transfer->easy);
+  }
+}
+
+void CurlService::EndRefused() {
+  std::vector<std::pair<std::shared_ptr<CurlTransfer>, CURLMcode>> refused;
+  refused.swap(refused_);
+  for (auto& [transfer, code] : refused) {
+    LOG(WARNING) << "URL request: the transfer cannot start: "
+                 << curl_multi_strerror(code);
+    CurlOutcome outcome;
+    outcome.code =
+        code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+    outcome.message = curl_multi_strerror(code);
+    End(transfer, outcome, true);
   }
 }
 
@@ -311,8 +330,10 @@ void CurlService::DeliverUploadProgress(CurlTransfer* transfer) {
 }
 
 long CurlService::DoWork() {
-  if (active_.empty() && started_.empty() && !requests_pending_)
+  if (active_.empty() && started_.empty() && refused_.empty() &&
+      !requests_pending_) {
     return -1;
+  }
   long sleep_ms;
   // The hooks may start, cancel or resume transfers; those are dealt with
   // before the thread sleeps.
@@ -329,9 +350,10 @@ long CurlService::DoWork() {
       outcome.code = message->data.result;
       Finish(message->easy_handle, outcome);
     }
+    EndRefused();
     DeliverSignals();
     sleep_ms = CheckIdle();
-  } while (!started_.empty() || requests_pending_);
+  } while (!started_.empty() || !refused_.empty() || requests_pending_);
   return active_.empty() ? -1 : sleep_ms;
 }
 
@@ -341,17 +363,18 @@ void CurlService::OnThreadEnd() {
   // thread is gone), and no transfer keeps the hooks that hold its owner.
   ending_ = true;
   attached_ = false;
-  for (auto& transfer : started_) {
-    active_[transfer->easy] = transfer;
-    curl_multi_add_handle(multi_, transfer->easy);
-  }
-  started_.clear();
+  CurlOutcome outcome;
+  outcome.code = CURLE_ABORTED_BY_CALLBACK;
+  std::vector<std::shared_ptr<CurlTransfer>> started;
+  started.swap(started_);
+  for (auto& transfer : started)
+    End(transfer, outcome, false);
+  for (auto& [transfer, code] : refused_)
+    End(transfer, outcome, false);
+  refused_.clear();
   signalled_.clear();
-  while (!active_.empty()) {
-    CurlOutcome outcome;
-    outcome.code = CURLE_ABORTED_BY_CALLBACK;
+  while (!active_.empty())
     Finish(active_.begin()->first, outcome, false);
-  }
   // Kept connections stay in the cache, and in kept_, for the next start.
   requests_pending_ = false;
   ending_ = false;
@@ -367,7 +390,6 @@ void CurlService::Finish(CURL* easy, CurlOutcome outcome, bool deliver) {
   curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT,
                     &outcome.ssl_verify_result);
   outcome.message = transfer->error;
-  transfer->easy = nullptr;  // this thread cleans it up below
 
   curl_socket_t socket = CURL_SOCKET_BAD;
   if (outcome.code == CURLE_OK &&
@@ -378,7 +400,15 @@ void CurlService::Finish(CURL* easy, CurlOutcome outcome, bool deliver) {
   // The connection goes back to the multi handle's cache before the owner
   // hears of the end, so that a request it starts at once can take it.
   curl_multi_remove_handle(multi_, easy);
+  End(transfer, outcome, deliver);
+}
 
+// static
+void CurlService::End(const std::shared_ptr<CurlTransfer>& transfer,
+                      const CurlOutcome& outcome,
+                      bool deliver) {
+  CURL* easy = transfer->easy;
+  transfer->easy = nullptr;  // this thread cleans it up below
   // What the upload did comes before the end.
   if (deliver)
     DeliverUploadProgress(transfer.get());

@@ -135,13 +135,22 @@ class CurlService : public TaskThread::Pump {
   CurlService();
   ~CurlService() override;
 
-  // Adds the transfers started since the last round to the multi handle.
+  // Adds the transfers started since the last round to the multi handle;
+  // one that curl refuses waits in refused_ for its failure.
   void AddStarted();
+  // Ends the refused transfers with a failure, as their owners hear of any
+  // other.
+  void EndRefused();
   // Applies the cancels and resumes asked for since the last round.
   void ApplyRequests();
   // Ends the transfer. Its on_done is called unless `deliver` is false,
   // when its hooks are only dropped.
   void Finish(CURL* easy, CurlOutcome outcome, bool deliver = true);
+  // What every end does once the transfer has left the multi handle (or
+  // never joined it): the last hooks, then the handle's clean-up.
+  static void End(const std::shared_ptr<CurlTransfer>& transfer,
+                  const CurlOutcome& outcome,
+                  bool deliver);
   // Calls the hooks of the signalled transfers that are still running.
   void DeliverSignals();
   // Hands pending upload progress to on_upload_progress.
@@ -164,6 +173,8 @@ class CurlService : public TaskThread::Pump {
   bool ending_ = false;    // inside OnThreadEnd
   std::vector<std::shared_ptr<CurlTransfer>> started_;
   std::map<CURL*, std::shared_ptr<CurlTransfer>> active_;
+  // Started, but refused by the multi handle, with curl's reason.
+  std::vector<std::pair<std::shared_ptr<CurlTransfer>, CURLMcode>> refused_;
   std::vector<std::shared_ptr<CurlTransfer>> signalled_;
   // Sockets of connections that a successful transfer left in the cache,
   // still open (curl closes them through CloseSocket).

@@ -1,5 +1,5 @@
 // The URL service below CefURLRequest: how much of an answer a transfer
-// holds for its owner.
+// holds for its owner, and the end of a transfer that curl refuses.
 
 #include "src/curl_service.h"
 
@@ -139,6 +139,45 @@ TEST_F(CurlServiceTest, AnOwnerThatFallsBehindHasAtMostOneChunkReadForIt) {
   EXPECT_EQ(seen->outcome.code, CURLE_OK) << seen->outcome.message;
   EXPECT_EQ(seen->body.size(), content.size());
   EXPECT_TRUE(seen->body == content);
+}
+
+// A transfer that the multi handle will not take (here its handle is
+// already another's) still ends once, on IO, after Start has returned, as a
+// failure its owner reports; nothing is sent, and the service goes on.
+TEST_F(CurlServiceTest, ATransferThatCannotBeAddedEndsWithAFailure) {
+  server_.AddFile("/file", "the file");
+  auto refused_seen = std::make_shared<Seen>();
+  std::shared_ptr<CurlTransfer> refused =
+      MakeTransfer(server_.Url("/file"), refused_seen);
+  CURLM* other = curl_multi_init();
+  ASSERT_EQ(curl_multi_add_handle(other, refused->easy), CURLM_OK);
+
+  bool ended_inside = true;
+  EXPECT_TRUE(Start(refused, refused_seen, &ended_inside));
+  EXPECT_FALSE(ended_inside);
+  ASSERT_TRUE(Done(refused_seen));
+  {
+    std::lock_guard<std::mutex> lock(refused_seen->mutex);
+    EXPECT_TRUE(refused_seen->done_on_io);
+    EXPECT_NE(refused_seen->outcome.code, CURLE_OK);
+    EXPECT_EQ(cef_internal::CurlErrorToCefError(refused_seen->outcome,
+                                                CurlResponseInfo()),
+              ERR_UNEXPECTED);
+    EXPECT_FALSE(refused_seen->outcome.message.empty());
+  }
+  ASSERT_TRUE(cef_test::FlushThread(TID_IO));
+  // The handle was cleaned up, which took it out of the other multi handle.
+  curl_multi_cleanup(other);
+  EXPECT_EQ(server_.TotalRequestCount(), 0);
+
+  auto next_seen = std::make_shared<Seen>();
+  next_seen->taking = true;
+  EXPECT_TRUE(Start(MakeTransfer(server_.Url("/file"), next_seen), next_seen,
+                    &ended_inside));
+  ASSERT_TRUE(Done(next_seen));
+  std::lock_guard<std::mutex> lock(next_seen->mutex);
+  EXPECT_EQ(next_seen->outcome.code, CURLE_OK);
+  EXPECT_EQ(next_seen->body, "the file");
 }
 
 }  // namespace
