@@ -1,7 +1,7 @@
 // The URL service below CefURLRequest: how much of an answer a transfer
 // holds for its owner, and the end of a transfer that curl refuses.
 
-#include "src/curl_service.h"
+#include "src/net/curl_service.h"
 
 #include <atomic>
 #include <memory>

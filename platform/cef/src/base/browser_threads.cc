@@ -1,4 +1,4 @@
-#include "src/browser_threads.h"
+#include "src/base/browser_threads.h"
 
 #include <glib.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "include/base/cef_logging.h"
-#include "src/task_thread.h"
+#include "src/base/task_thread.h"
 
 namespace cef_internal {
 

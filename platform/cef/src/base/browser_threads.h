@@ -1,8 +1,8 @@
 // The browser process's task threads: UI on the GLib default main context of
 // the thread that starts them, IO and FILE as threads of their own.
 
-#ifndef CEF_SRC_BROWSER_THREADS_H_
-#define CEF_SRC_BROWSER_THREADS_H_
+#ifndef CEF_SRC_BASE_BROWSER_THREADS_H_
+#define CEF_SRC_BASE_BROWSER_THREADS_H_
 
 #include "include/cef_task.h"
 
@@ -41,4 +41,4 @@ void QuitUILoop();
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_BROWSER_THREADS_H_
+#endif  // CEF_SRC_BASE_BROWSER_THREADS_H_

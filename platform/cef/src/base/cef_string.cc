@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/unicode.h"
+#include "src/base/unicode.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Hexadecimal digits, for the stand-in's readers and writers of escapes: the
 // JSON reader's \u and \x, and the URL code's %XX.
 
-#ifndef CEF_SRC_HEX_H_
-#define CEF_SRC_HEX_H_
+#ifndef CEF_SRC_BASE_HEX_H_
+#define CEF_SRC_BASE_HEX_H_
 
 #include <string>
 
@@ -29,4 +29,4 @@ inline void AppendPercentEscape(unsigned char byte, std::string* out) {
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_HEX_H_
+#endif  // CEF_SRC_BASE_HEX_H_

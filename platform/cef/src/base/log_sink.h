@@ -2,8 +2,8 @@
 // CefInitialize from CefSettings), and to the test observer when one is
 // installed.
 
-#ifndef CEF_SRC_LOG_SINK_H_
-#define CEF_SRC_LOG_SINK_H_
+#ifndef CEF_SRC_BASE_LOG_SINK_H_
+#define CEF_SRC_BASE_LOG_SINK_H_
 
 #include <string>
 
@@ -19,4 +19,4 @@ void WriteLogLine(int severity, const std::string& line);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_LOG_SINK_H_
+#endif  // CEF_SRC_BASE_LOG_SINK_H_

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "src/log_sink.h"
-#include "src/test_observer.h"
+#include "src/base/log_sink.h"
+#include "src/base/test_observer.h"
 
 namespace {
 

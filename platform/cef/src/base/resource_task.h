@@ -3,8 +3,8 @@
 // thread and are owned by exactly one task at a time; URL requests deliver
 // to the thread that made them).
 
-#ifndef CEF_SRC_RESOURCE_TASK_H_
-#define CEF_SRC_RESOURCE_TASK_H_
+#ifndef CEF_SRC_BASE_RESOURCE_TASK_H_
+#define CEF_SRC_BASE_RESOURCE_TASK_H_
 
 #include <utility>
 
@@ -36,4 +36,4 @@ bool PostOnceTask(CefThreadId thread, F f) {
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_RESOURCE_TASK_H_
+#endif  // CEF_SRC_BASE_RESOURCE_TASK_H_

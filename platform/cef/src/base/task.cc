@@ -6,7 +6,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_closure_task.h"
-#include "src/browser_threads.h"
+#include "src/base/browser_threads.h"
 
 namespace {
 

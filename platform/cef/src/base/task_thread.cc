@@ -1,4 +1,4 @@
-#include "src/task_thread.h"
+#include "src/base/task_thread.h"
 
 #include <pthread.h>
 

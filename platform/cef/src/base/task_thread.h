@@ -1,7 +1,7 @@
 // A thread with a FIFO queue of CefTasks: the body of TID_IO and TID_FILE.
 
-#ifndef CEF_SRC_TASK_THREAD_H_
-#define CEF_SRC_TASK_THREAD_H_
+#ifndef CEF_SRC_BASE_TASK_THREAD_H_
+#define CEF_SRC_BASE_TASK_THREAD_H_
 
 #include <condition_variable>
 #include <deque>
@@ -87,4 +87,4 @@ class TaskThread {
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_TASK_THREAD_H_
+#endif  // CEF_SRC_BASE_TASK_THREAD_H_

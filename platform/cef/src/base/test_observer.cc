@@ -1,4 +1,4 @@
-#include "src/test_observer.h"
+#include "src/base/test_observer.h"
 
 #include <atomic>
 

@@ -3,8 +3,8 @@
 // The product calls it where a test control needs to see or script what a
 // browser does, and keeps no record of its own.
 
-#ifndef CEF_SRC_TEST_OBSERVER_H_
-#define CEF_SRC_TEST_OBSERVER_H_
+#ifndef CEF_SRC_BASE_TEST_OBSERVER_H_
+#define CEF_SRC_BASE_TEST_OBSERVER_H_
 
 #include <string>
 #include <vector>
@@ -58,4 +58,4 @@ void SetTestObserver(TestObserver* observer);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_TEST_OBSERVER_H_
+#endif  // CEF_SRC_BASE_TEST_OBSERVER_H_

@@ -1,7 +1,7 @@
 // Unicode helpers shared by the strings and the JSON reader and writer.
 
-#ifndef CEF_SRC_UNICODE_H_
-#define CEF_SRC_UNICODE_H_
+#ifndef CEF_SRC_BASE_UNICODE_H_
+#define CEF_SRC_BASE_UNICODE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -88,4 +88,4 @@ inline void AppendCodePointUTF8(uint32_t c, std::string* out) {
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_UNICODE_H_
+#endif  // CEF_SRC_BASE_UNICODE_H_

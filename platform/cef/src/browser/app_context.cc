@@ -1,4 +1,4 @@
-#include "src/app_context.h"
+#include "src/browser/app_context.h"
 
 #include <gtk/gtk.h>
 
@@ -8,12 +8,12 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_task.h"
-#include "src/browser_threads.h"
-#include "src/gtk_util.h"
-#include "src/log_sink.h"
-#include "src/renderer_process.h"
-#include "src/scheme_registry.h"
-#include "src/webkit_context.h"
+#include "src/base/browser_threads.h"
+#include "src/base/log_sink.h"
+#include "src/browser/gtk_util.h"
+#include "src/browser/webkit_context.h"
+#include "src/common/scheme_registry.h"
+#include "src/renderer/renderer_process.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The browser-process context created by CefInitialize: the application, the
 // engine's web context and the main (UI) thread.
 
-#ifndef CEF_SRC_APP_CONTEXT_H_
-#define CEF_SRC_APP_CONTEXT_H_
+#ifndef CEF_SRC_BROWSER_APP_CONTEXT_H_
+#define CEF_SRC_BROWSER_APP_CONTEXT_H_
 
 #include <webkit2/webkit2.h>
 
@@ -24,4 +24,4 @@ CefRefPtr<CefApp> GetApplication();
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_APP_CONTEXT_H_
+#endif  // CEF_SRC_BROWSER_APP_CONTEXT_H_

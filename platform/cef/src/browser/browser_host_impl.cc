@@ -1,15 +1,15 @@
-#include "src/browser_host_impl.h"
+#include "src/browser/browser_host_impl.h"
 
 #include "include/base/cef_logging.h"
-#include "src/app_context.h"
-#include "src/browser_registry.h"
-#include "src/dialog_file.h"
-#include "src/frame_impl.h"
-#include "src/gtk_util.h"
-#include "src/origin_whitelist.h"
-#include "src/scheme_registry.h"
-#include "src/test_observer.h"
-#include "src/url_canon.h"
+#include "src/base/test_observer.h"
+#include "src/browser/app_context.h"
+#include "src/browser/browser_registry.h"
+#include "src/browser/dialog_file.h"
+#include "src/browser/frame_impl.h"
+#include "src/browser/gtk_util.h"
+#include "src/browser/origin_whitelist.h"
+#include "src/common/scheme_registry.h"
+#include "src/common/url_canon.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // A browser of the browser process: one top-level GtkWindow holding one
 // WebKitWebView, with the client that receives its events.
 
-#ifndef CEF_SRC_BROWSER_HOST_IMPL_H_
-#define CEF_SRC_BROWSER_HOST_IMPL_H_
+#ifndef CEF_SRC_BROWSER_BROWSER_HOST_IMPL_H_
+#define CEF_SRC_BROWSER_BROWSER_HOST_IMPL_H_
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -13,7 +13,7 @@
 
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
-#include "src/frame_impl.h"
+#include "src/browser/frame_impl.h"
 
 // Lives from CreateBrowserSync until the last reference goes; the registry
 // holds one reference from creation until OnBeforeClose. The GTK objects are
@@ -164,4 +164,4 @@ void ConnectNavigationSignals(CefBrowserHostImpl* browser);
 // Process messages from the page to the client (UI).
 void ConnectProcessMessageSignals(CefBrowserHostImpl* browser);
 
-#endif  // CEF_SRC_BROWSER_HOST_IMPL_H_
+#endif  // CEF_SRC_BROWSER_BROWSER_HOST_IMPL_H_

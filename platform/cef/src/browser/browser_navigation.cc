@@ -4,11 +4,11 @@
 // OnBeforeBrowse.
 
 #include "include/base/cef_logging.h"
-#include "src/browser_host_impl.h"
-#include "src/browser_popup.h"
-#include "src/process_message_variant.h"
-#include "src/request_impl.h"
-#include "src/test_observer.h"
+#include "src/base/test_observer.h"
+#include "src/browser/browser_host_impl.h"
+#include "src/browser/browser_popup.h"
+#include "src/common/process_message_variant.h"
+#include "src/common/request_impl.h"
 
 namespace {
 

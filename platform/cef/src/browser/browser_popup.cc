@@ -1,13 +1,13 @@
-#include "src/browser_popup.h"
+#include "src/browser/browser_popup.h"
 
 #include <string>
 
 #include "include/base/cef_bind.h"
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_closure_task.h"
-#include "src/app_context.h"
-#include "src/browser_host_impl.h"
-#include "src/gtk_util.h"
+#include "src/browser/app_context.h"
+#include "src/browser/browser_host_impl.h"
+#include "src/browser/gtk_util.h"
 
 namespace cef_internal {
 

@@ -1,7 +1,7 @@
 // Popups: a page asks for a new window (window.open, a target=_blank link).
 
-#ifndef CEF_SRC_BROWSER_POPUP_H_
-#define CEF_SRC_BROWSER_POPUP_H_
+#ifndef CEF_SRC_BROWSER_BROWSER_POPUP_H_
+#define CEF_SRC_BROWSER_BROWSER_POPUP_H_
 
 #include <webkit2/webkit2.h>
 
@@ -15,4 +15,4 @@ void RequestPopup(CefBrowserHostImpl* opener, WebKitNavigationAction* action);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_BROWSER_POPUP_H_
+#endif  // CEF_SRC_BROWSER_BROWSER_POPUP_H_

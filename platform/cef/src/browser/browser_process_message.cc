@@ -8,12 +8,12 @@
 #include <string>
 
 #include "include/base/cef_logging.h"
-#include "src/app_context.h"
-#include "src/browser_host_impl.h"
-#include "src/gtk_util.h"
-#include "src/process_message_codec.h"
-#include "src/process_message_internal.h"
-#include "src/process_message_variant.h"
+#include "src/browser/app_context.h"
+#include "src/browser/browser_host_impl.h"
+#include "src/browser/gtk_util.h"
+#include "src/common/process_message_codec.h"
+#include "src/common/process_message_internal.h"
+#include "src/common/process_message_variant.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "src/browser_registry.h"
+#include "src/browser/browser_registry.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "src/browser_host_impl.h"
+#include "src/browser/browser_host_impl.h"
 
 namespace cef_internal {
 

@@ -1,7 +1,7 @@
 // The browsers that are alive (created and not yet past OnBeforeClose).
 
-#ifndef CEF_SRC_BROWSER_REGISTRY_H_
-#define CEF_SRC_BROWSER_REGISTRY_H_
+#ifndef CEF_SRC_BROWSER_BROWSER_REGISTRY_H_
+#define CEF_SRC_BROWSER_BROWSER_REGISTRY_H_
 
 #include <vector>
 
@@ -20,4 +20,4 @@ std::vector<CefRefPtr<CefBrowserHostImpl>> AllBrowsers();
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_BROWSER_REGISTRY_H_
+#endif  // CEF_SRC_BROWSER_BROWSER_REGISTRY_H_

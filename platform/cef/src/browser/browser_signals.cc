@@ -3,12 +3,12 @@
 
 #include <gdk/gdkkeysyms.h>
 
-#include "src/browser_host_impl.h"
-#include "src/browser_popup.h"
-#include "src/context_menu_impl.h"
-#include "src/frame_impl.h"
-#include "src/test_observer.h"
-#include "src/webkit_errors.h"
+#include "src/base/test_observer.h"
+#include "src/browser/browser_host_impl.h"
+#include "src/browser/browser_popup.h"
+#include "src/browser/context_menu_impl.h"
+#include "src/browser/frame_impl.h"
+#include "src/browser/webkit_errors.h"
 
 namespace {
 

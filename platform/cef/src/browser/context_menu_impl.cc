@@ -1,7 +1,7 @@
-#include "src/context_menu_impl.h"
+#include "src/browser/context_menu_impl.h"
 
-#include "src/browser_host_impl.h"
-#include "src/frame_impl.h"
+#include "src/browser/browser_host_impl.h"
+#include "src/browser/frame_impl.h"
 
 namespace cef_internal {
 

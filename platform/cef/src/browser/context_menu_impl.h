@@ -1,8 +1,8 @@
 // Context menus: the engine's menu and hit test seen as CEF's model and
 // parameters.
 
-#ifndef CEF_SRC_CONTEXT_MENU_IMPL_H_
-#define CEF_SRC_CONTEXT_MENU_IMPL_H_
+#ifndef CEF_SRC_BROWSER_CONTEXT_MENU_IMPL_H_
+#define CEF_SRC_BROWSER_CONTEXT_MENU_IMPL_H_
 
 #include <webkit2/webkit2.h>
 
@@ -36,4 +36,4 @@ bool RunBeforeContextMenu(CefBrowserHostImpl* browser,
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_CONTEXT_MENU_IMPL_H_
+#endif  // CEF_SRC_BROWSER_CONTEXT_MENU_IMPL_H_

@@ -1,14 +1,14 @@
 // The default file dialog of a browser: a GTK file chooser, or a scripted
 // answer set by a test.
 
-#include "src/dialog_file.h"
+#include "src/browser/dialog_file.h"
 
 #include <map>
 
 #include "include/base/cef_logging.h"
-#include "src/browser_host_impl.h"
-#include "src/gtk_util.h"
-#include "src/test_observer.h"
+#include "src/base/test_observer.h"
+#include "src/browser/browser_host_impl.h"
+#include "src/browser/gtk_util.h"
 
 namespace {
 

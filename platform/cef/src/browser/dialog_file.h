@@ -1,7 +1,7 @@
 // The real file dialogs open for browsers.
 
-#ifndef CEF_SRC_DIALOG_FILE_H_
-#define CEF_SRC_DIALOG_FILE_H_
+#ifndef CEF_SRC_BROWSER_DIALOG_FILE_H_
+#define CEF_SRC_BROWSER_DIALOG_FILE_H_
 
 #include <gtk/gtk.h>
 
@@ -15,4 +15,4 @@ GtkWidget* OpenFileDialog(int browser_id);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_DIALOG_FILE_H_
+#endif  // CEF_SRC_BROWSER_DIALOG_FILE_H_

@@ -1,7 +1,7 @@
 // Find-in-page of a browser over the engine's find controller.
 
-#include "src/browser_host_impl.h"
-#include "src/test_observer.h"
+#include "src/base/test_observer.h"
+#include "src/browser/browser_host_impl.h"
 
 void CefBrowserHostImpl::Find(int identifier,
                               const CefString& searchText,

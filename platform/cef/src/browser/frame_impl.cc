@@ -1,9 +1,9 @@
-#include "src/frame_impl.h"
+#include "src/browser/frame_impl.h"
 
 #include "include/cef_request.h"
-#include "src/app_context.h"
-#include "src/browser_host_impl.h"
-#include "src/gtk_util.h"
+#include "src/browser/app_context.h"
+#include "src/browser/browser_host_impl.h"
+#include "src/browser/gtk_util.h"
 
 CefFrameImpl::CefFrameImpl(CefBrowserHostImpl* browser, int64 identifier)
     : browser_(browser), identifier_(identifier) {}

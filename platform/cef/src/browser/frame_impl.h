@@ -1,7 +1,7 @@
 // The main frame of a browser in the browser process.
 
-#ifndef CEF_SRC_FRAME_IMPL_H_
-#define CEF_SRC_FRAME_IMPL_H_
+#ifndef CEF_SRC_BROWSER_FRAME_IMPL_H_
+#define CEF_SRC_BROWSER_FRAME_IMPL_H_
 
 #include <mutex>
 
@@ -54,4 +54,4 @@ class CefFrameImpl : public CefFrame {
   IMPLEMENT_REFCOUNTING(CefFrameImpl);
 };
 
-#endif  // CEF_SRC_FRAME_IMPL_H_
+#endif  // CEF_SRC_BROWSER_FRAME_IMPL_H_

@@ -1,4 +1,4 @@
-#include "src/gtk_util.h"
+#include "src/browser/gtk_util.h"
 
 #include <utility>
 

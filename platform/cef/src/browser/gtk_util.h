@@ -1,7 +1,7 @@
 // Small helpers for code that runs on the GTK main loop.
 
-#ifndef CEF_SRC_GTK_UTIL_H_
-#define CEF_SRC_GTK_UTIL_H_
+#ifndef CEF_SRC_BROWSER_GTK_UTIL_H_
+#define CEF_SRC_BROWSER_GTK_UTIL_H_
 
 #include <functional>
 
@@ -13,4 +13,4 @@ bool RunLaterOnMainLoop(std::function<void()> work);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_GTK_UTIL_H_
+#endif  // CEF_SRC_BROWSER_GTK_UTIL_H_

@@ -1,11 +1,11 @@
-#include "src/origin_whitelist.h"
+#include "src/browser/origin_whitelist.h"
 
 #include <algorithm>
 #include <mutex>
 #include <utility>
 
 #include "include/cef_origin_whitelist.h"
-#include "src/url_canon.h"
+#include "src/common/url_canon.h"
 
 namespace cef_internal {
 

@@ -1,8 +1,8 @@
 // The recorded cross-origin rules. The browser side reads them to configure
 // its views; tests read them back.
 
-#ifndef CEF_SRC_ORIGIN_WHITELIST_H_
-#define CEF_SRC_ORIGIN_WHITELIST_H_
+#ifndef CEF_SRC_BROWSER_ORIGIN_WHITELIST_H_
+#define CEF_SRC_BROWSER_ORIGIN_WHITELIST_H_
 
 #include <functional>
 #include <string>
@@ -37,4 +37,4 @@ void SetCrossOriginWhitelistObserver(std::function<void()> observer);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_ORIGIN_WHITELIST_H_
+#endif  // CEF_SRC_BROWSER_ORIGIN_WHITELIST_H_

@@ -1,4 +1,4 @@
-#include "src/webkit_context.h"
+#include "src/browser/webkit_context.h"
 
 #include <dlfcn.h>
 #include <gtk/gtk.h>
@@ -8,8 +8,8 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_app.h"
 #include "include/cef_command_line.h"
-#include "src/app_context.h"
-#include "src/webkit_scheme.h"
+#include "src/browser/app_context.h"
+#include "src/browser/webkit_scheme.h"
 
 namespace cef_internal {
 
@@ -93,7 +93,7 @@ void OnInitializeWebExtensions(WebKitWebContext* context, gpointer) {
 }
 
 // Stand-in: a clipboard text a web process set is offered by this process
-// from now on (see src/renderer_clipboard.h).
+// from now on (see src/renderer/renderer_clipboard.h).
 gboolean OnContextMessage(WebKitWebContext*,
                           WebKitUserMessage* message,
                           gpointer) {

@@ -1,7 +1,7 @@
 // The engine's web context: the one WebKitWebContext every browser shares.
 
-#ifndef CEF_SRC_WEBKIT_CONTEXT_H_
-#define CEF_SRC_WEBKIT_CONTEXT_H_
+#ifndef CEF_SRC_BROWSER_WEBKIT_CONTEXT_H_
+#define CEF_SRC_BROWSER_WEBKIT_CONTEXT_H_
 
 #include <webkit2/webkit2.h>
 
@@ -40,4 +40,4 @@ std::string LastChildCommandLine();
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_WEBKIT_CONTEXT_H_
+#endif  // CEF_SRC_BROWSER_WEBKIT_CONTEXT_H_

@@ -1,4 +1,4 @@
-#include "src/webkit_errors.h"
+#include "src/browser/webkit_errors.h"
 
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>

@@ -1,7 +1,7 @@
 // Translation of the engine's load errors into CEF error codes and texts.
 
-#ifndef CEF_SRC_WEBKIT_ERRORS_H_
-#define CEF_SRC_WEBKIT_ERRORS_H_
+#ifndef CEF_SRC_BROWSER_WEBKIT_ERRORS_H_
+#define CEF_SRC_BROWSER_WEBKIT_ERRORS_H_
 
 #include <glib.h>
 
@@ -22,4 +22,4 @@ const char* ErrorCodeName(cef_errorcode_t code);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_WEBKIT_ERRORS_H_
+#endif  // CEF_SRC_BROWSER_WEBKIT_ERRORS_H_

@@ -1,4 +1,4 @@
-#include "src/webkit_scheme.h"
+#include "src/browser/webkit_scheme.h"
 
 #include <gio/gunixinputstream.h>
 #include <sys/socket.h>
@@ -8,13 +8,13 @@
 #include <mutex>
 
 #include "include/base/cef_logging.h"
-#include "src/browser_host_impl.h"
-#include "src/gtk_util.h"
-#include "src/origin_whitelist.h"
-#include "src/resource_loader.h"
-#include "src/scheme_registry.h"
-#include "src/url_canon.h"
-#include "src/webkit_errors.h"
+#include "src/browser/browser_host_impl.h"
+#include "src/browser/gtk_util.h"
+#include "src/browser/origin_whitelist.h"
+#include "src/browser/webkit_errors.h"
+#include "src/common/scheme_registry.h"
+#include "src/common/url_canon.h"
+#include "src/net/resource_loader.h"
 
 namespace cef_internal {
 

@@ -1,7 +1,7 @@
 // Serving the registered custom schemes to the engine.
 
-#ifndef CEF_SRC_WEBKIT_SCHEME_H_
-#define CEF_SRC_WEBKIT_SCHEME_H_
+#ifndef CEF_SRC_BROWSER_WEBKIT_SCHEME_H_
+#define CEF_SRC_BROWSER_WEBKIT_SCHEME_H_
 
 #include <webkit2/webkit2.h>
 
@@ -13,4 +13,4 @@ void ConnectCustomSchemes(WebKitWebContext* context);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_WEBKIT_SCHEME_H_
+#endif  // CEF_SRC_BROWSER_WEBKIT_SCHEME_H_

@@ -1,7 +1,7 @@
 // CefCommandLine over a plain argv model: argv_[0] is the program, then the
 // switches (in the order added), then the arguments from begin_args_ on.
 
-#include "src/command_line.h"
+#include "src/common/command_line.h"
 
 #include <cctype>
 #include <fstream>

@@ -1,7 +1,7 @@
 // The process-wide command line behind CefCommandLine::GetGlobalCommandLine.
 
-#ifndef CEF_SRC_COMMAND_LINE_H_
-#define CEF_SRC_COMMAND_LINE_H_
+#ifndef CEF_SRC_COMMON_COMMAND_LINE_H_
+#define CEF_SRC_COMMON_COMMAND_LINE_H_
 
 namespace cef_internal {
 
@@ -11,4 +11,4 @@ void InitGlobalCommandLine(int argc, const char* const* argv);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_COMMAND_LINE_H_
+#endif  // CEF_SRC_COMMON_COMMAND_LINE_H_

@@ -2,9 +2,9 @@
 // writer.
 
 #include "include/cef_parser.h"
-#include "src/json_reader.h"
-#include "src/json_writer.h"
-#include "src/values_impl.h"
+#include "src/common/json_reader.h"
+#include "src/common/json_writer.h"
+#include "src/common/values_impl.h"
 
 using cef_values::Node;
 

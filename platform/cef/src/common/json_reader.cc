@@ -1,4 +1,4 @@
-#include "src/json_reader.h"
+#include "src/common/json_reader.h"
 
 #include <charconv>
 #include <clocale>
@@ -9,9 +9,9 @@
 #include <locale.h>
 
 #include "include/internal/cef_types.h"
-#include "src/hex.h"
-#include "src/unicode.h"
-#include "src/values_impl.h"
+#include "src/base/hex.h"
+#include "src/base/unicode.h"
+#include "src/common/values_impl.h"
 
 using cef_values::Node;
 

@@ -1,14 +1,14 @@
 // The JSON reader behind CefParseJSON, working on UTF-8 bytes. See
 // include/cef_parser.h for what it accepts and how it reports errors.
 
-#ifndef CEF_SRC_JSON_READER_H_
-#define CEF_SRC_JSON_READER_H_
+#ifndef CEF_SRC_COMMON_JSON_READER_H_
+#define CEF_SRC_COMMON_JSON_READER_H_
 
 #include <memory>
 #include <string>
 
 #include "include/internal/cef_types.h"
-#include "src/values_node.h"
+#include "src/common/values_node.h"
 
 namespace cef_internal {
 
@@ -25,4 +25,4 @@ JsonReadResult ReadJson(const std::string& utf8, int options);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_JSON_READER_H_
+#endif  // CEF_SRC_COMMON_JSON_READER_H_

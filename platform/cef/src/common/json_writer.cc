@@ -1,4 +1,4 @@
-#include "src/json_writer.h"
+#include "src/common/json_writer.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,8 +8,8 @@
 
 #include "include/internal/cef_string.h"
 #include "include/internal/cef_types.h"
-#include "src/unicode.h"
-#include "src/values_node.h"
+#include "src/base/unicode.h"
+#include "src/common/values_node.h"
 
 using cef_values::Node;
 

@@ -1,12 +1,12 @@
 // The JSON writer behind CefWriteJSON. See include/cef_parser.h for the
 // output format.
 
-#ifndef CEF_SRC_JSON_WRITER_H_
-#define CEF_SRC_JSON_WRITER_H_
+#ifndef CEF_SRC_COMMON_JSON_WRITER_H_
+#define CEF_SRC_COMMON_JSON_WRITER_H_
 
 #include <string>
 
-#include "src/values_node.h"
+#include "src/common/values_node.h"
 
 namespace cef_internal {
 
@@ -26,4 +26,4 @@ void AppendJsonString(const std::u16string& text, std::string* out);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_JSON_WRITER_H_
+#endif  // CEF_SRC_COMMON_JSON_WRITER_H_

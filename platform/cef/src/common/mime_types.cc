@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "src/url_canon.h"
+#include "src/common/url_canon.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "src/process_message_internal.h"
-#include "src/values_impl.h"
-#include "src/values_internal.h"
+#include "src/common/process_message_internal.h"
+#include "src/common/values_impl.h"
+#include "src/common/values_internal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "src/process_message_codec.h"
+#include "src/common/process_message_codec.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "src/values_impl.h"
+#include "src/common/values_impl.h"
 
 namespace cef_internal {
 

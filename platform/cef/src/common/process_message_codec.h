@@ -11,8 +11,8 @@
 // a length and its bytes, a dictionary as a count and (key, value) pairs in
 // key order, a list as a count and its values.
 
-#ifndef CEF_SRC_PROCESS_MESSAGE_CODEC_H_
-#define CEF_SRC_PROCESS_MESSAGE_CODEC_H_
+#ifndef CEF_SRC_COMMON_PROCESS_MESSAGE_CODEC_H_
+#define CEF_SRC_COMMON_PROCESS_MESSAGE_CODEC_H_
 
 #include <cstddef>
 #include <string>
@@ -41,4 +41,4 @@ bool DecodeProcessMessage(const void* data,
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_PROCESS_MESSAGE_CODEC_H_
+#endif  // CEF_SRC_COMMON_PROCESS_MESSAGE_CODEC_H_

@@ -1,8 +1,8 @@
 // Stand-in internals for process messages: the receiving side's view of a
 // message that was sent.
 
-#ifndef CEF_SRC_PROCESS_MESSAGE_INTERNAL_H_
-#define CEF_SRC_PROCESS_MESSAGE_INTERNAL_H_
+#ifndef CEF_SRC_COMMON_PROCESS_MESSAGE_INTERNAL_H_
+#define CEF_SRC_COMMON_PROCESS_MESSAGE_INTERNAL_H_
 
 #include <string>
 
@@ -36,4 +36,4 @@ void InvalidateReceivedMessage(CefRefPtr<CefProcessMessage> message);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_PROCESS_MESSAGE_INTERNAL_H_
+#endif  // CEF_SRC_COMMON_PROCESS_MESSAGE_INTERNAL_H_

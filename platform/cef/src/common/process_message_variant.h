@@ -2,8 +2,8 @@
 // for both processes. The message's parameters are the codec's bytes as one
 // byte array ("ay").
 
-#ifndef CEF_SRC_PROCESS_MESSAGE_VARIANT_H_
-#define CEF_SRC_PROCESS_MESSAGE_VARIANT_H_
+#ifndef CEF_SRC_COMMON_PROCESS_MESSAGE_VARIANT_H_
+#define CEF_SRC_COMMON_PROCESS_MESSAGE_VARIANT_H_
 
 #include <glib.h>
 
@@ -37,4 +37,4 @@ inline bool BytesOfVariant(GVariant* variant, const void** data, size_t* size) {
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_PROCESS_MESSAGE_VARIANT_H_
+#endif  // CEF_SRC_COMMON_PROCESS_MESSAGE_VARIANT_H_

@@ -1,4 +1,4 @@
-#include "src/request_impl.h"
+#include "src/common/request_impl.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 // The stand-in's CefRequest, CefPostData and CefPostDataElement, for the
 // URL request code that reads and freezes them.
 
-#ifndef CEF_SRC_REQUEST_IMPL_H_
-#define CEF_SRC_REQUEST_IMPL_H_
+#ifndef CEF_SRC_COMMON_REQUEST_IMPL_H_
+#define CEF_SRC_COMMON_REQUEST_IMPL_H_
 
 #include <mutex>
 #include <string>
@@ -94,4 +94,4 @@ class CefPostDataElementImpl : public CefPostDataElement {
   IMPLEMENT_REFCOUNTING(CefPostDataElementImpl);
 };
 
-#endif  // CEF_SRC_REQUEST_IMPL_H_
+#endif  // CEF_SRC_COMMON_REQUEST_IMPL_H_

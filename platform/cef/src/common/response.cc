@@ -1,4 +1,4 @@
-#include "src/response_impl.h"
+#include "src/common/response_impl.h"
 
 #include <string>
 

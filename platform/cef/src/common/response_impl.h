@@ -1,8 +1,8 @@
 // The stand-in's CefResponse, for the URL request code that fills and
 // freezes it.
 
-#ifndef CEF_SRC_RESPONSE_IMPL_H_
-#define CEF_SRC_RESPONSE_IMPL_H_
+#ifndef CEF_SRC_COMMON_RESPONSE_IMPL_H_
+#define CEF_SRC_COMMON_RESPONSE_IMPL_H_
 
 #include <mutex>
 
@@ -36,4 +36,4 @@ class CefResponseImpl : public CefResponse {
   IMPLEMENT_REFCOUNTING(CefResponseImpl);
 };
 
-#endif  // CEF_SRC_RESPONSE_IMPL_H_
+#endif  // CEF_SRC_COMMON_RESPONSE_IMPL_H_

@@ -1,11 +1,11 @@
-#include "src/scheme_registry.h"
+#include "src/common/scheme_registry.h"
 
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "include/base/cef_logging.h"
-#include "src/url_canon.h"
+#include "src/common/url_canon.h"
 
 namespace cef_internal {
 

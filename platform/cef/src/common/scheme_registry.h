@@ -3,8 +3,8 @@
 // browser side asks here which schemes to hand to the browser engine and
 // which factory serves a request.
 
-#ifndef CEF_SRC_SCHEME_REGISTRY_H_
-#define CEF_SRC_SCHEME_REGISTRY_H_
+#ifndef CEF_SRC_COMMON_SCHEME_REGISTRY_H_
+#define CEF_SRC_COMMON_SCHEME_REGISTRY_H_
 
 #include <string>
 #include <vector>
@@ -46,4 +46,4 @@ void ClearCustomSchemes();
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_SCHEME_REGISTRY_H_
+#endif  // CEF_SRC_COMMON_SCHEME_REGISTRY_H_

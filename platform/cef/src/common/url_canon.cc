@@ -1,10 +1,10 @@
-#include "src/url_canon.h"
+#include "src/common/url_canon.h"
 
 #include <cstring>
 #include <vector>
 
-#include "src/hex.h"
-#include "src/scheme_registry.h"
+#include "src/base/hex.h"
+#include "src/common/scheme_registry.h"
 
 namespace cef_internal {
 

@@ -2,8 +2,8 @@
 // and the custom schemes registered as standard), as the page loader and the
 // resource manager see URLs.
 
-#ifndef CEF_SRC_URL_CANON_H_
-#define CEF_SRC_URL_CANON_H_
+#ifndef CEF_SRC_COMMON_URL_CANON_H_
+#define CEF_SRC_COMMON_URL_CANON_H_
 
 #include <string>
 
@@ -49,4 +49,4 @@ std::string GetUrlHost(const std::string& url);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_URL_CANON_H_
+#endif  // CEF_SRC_COMMON_URL_CANON_H_

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "src/values_impl.h"
+#include "src/common/values_impl.h"
 
 using cef_values::Node;
 using cef_values::NodeRef;

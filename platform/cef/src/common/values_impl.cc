@@ -1,6 +1,6 @@
 // CefValue and CefBinaryValue, and the helpers shared with the containers.
 
-#include "src/values_impl.h"
+#include "src/common/values_impl.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,11 +2,11 @@
 // NodeRef (see values_node.h); handles taken from a read-only value are
 // read-only themselves.
 
-#ifndef CEF_SRC_VALUES_IMPL_H_
-#define CEF_SRC_VALUES_IMPL_H_
+#ifndef CEF_SRC_COMMON_VALUES_IMPL_H_
+#define CEF_SRC_COMMON_VALUES_IMPL_H_
 
 #include "include/cef_values.h"
-#include "src/values_node.h"
+#include "src/common/values_node.h"
 
 namespace cef_values {
 
@@ -210,4 +210,4 @@ inline bool EqualNodes(const Node* a, const Node* b) {
 
 }  // namespace cef_values
 
-#endif  // CEF_SRC_VALUES_IMPL_H_
+#endif  // CEF_SRC_COMMON_VALUES_IMPL_H_

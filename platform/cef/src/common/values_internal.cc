@@ -1,6 +1,6 @@
-#include "src/values_internal.h"
+#include "src/common/values_internal.h"
 
-#include "src/values_impl.h"
+#include "src/common/values_impl.h"
 
 namespace cef_internal {
 

@@ -1,8 +1,8 @@
 // Stand-in internals for values that other areas of the stand-in use (for
 // example the arguments of a received process message).
 
-#ifndef CEF_SRC_VALUES_INTERNAL_H_
-#define CEF_SRC_VALUES_INTERNAL_H_
+#ifndef CEF_SRC_COMMON_VALUES_INTERNAL_H_
+#define CEF_SRC_COMMON_VALUES_INTERNAL_H_
 
 #include "include/cef_values.h"
 
@@ -21,4 +21,4 @@ void InvalidateList(CefRefPtr<CefListValue> list);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_VALUES_INTERNAL_H_
+#endif  // CEF_SRC_COMMON_VALUES_INTERNAL_H_

@@ -1,4 +1,4 @@
-#include "src/values_node.h"
+#include "src/common/values_node.h"
 
 namespace cef_values {
 

@@ -5,8 +5,8 @@
 // NodeToken. A node clears its token when it dies, so a reference outlived by
 // its data reads as invalid instead of dangling.
 
-#ifndef CEF_SRC_VALUES_NODE_H_
-#define CEF_SRC_VALUES_NODE_H_
+#ifndef CEF_SRC_COMMON_VALUES_NODE_H_
+#define CEF_SRC_COMMON_VALUES_NODE_H_
 
 #include <map>
 #include <memory>
@@ -166,4 +166,4 @@ std::unique_ptr<Node> TakeOrCopy(NodeRef& source, const Node* target);
 
 }  // namespace cef_values
 
-#endif  // CEF_SRC_VALUES_NODE_H_
+#endif  // CEF_SRC_COMMON_VALUES_NODE_H_

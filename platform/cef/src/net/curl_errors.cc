@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "src/curl_service.h"
+#include "src/net/curl_service.h"
 
 namespace cef_internal {
 

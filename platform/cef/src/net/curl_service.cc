@@ -1,4 +1,4 @@
-#include "src/curl_service.h"
+#include "src/net/curl_service.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -3,8 +3,8 @@
 // started on IO goes out from there at once, and its answer is handled there
 // when it arrives, with no thread of its own in between.
 
-#ifndef CEF_SRC_CURL_SERVICE_H_
-#define CEF_SRC_CURL_SERVICE_H_
+#ifndef CEF_SRC_NET_CURL_SERVICE_H_
+#define CEF_SRC_NET_CURL_SERVICE_H_
 
 #include <curl/curl.h>
 
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "include/internal/cef_types.h"
-#include "src/task_thread.h"
+#include "src/base/task_thread.h"
 
 namespace cef_internal {
 
@@ -196,4 +196,4 @@ void SetCurlTimeouts(CurlTimeouts timeouts);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_CURL_SERVICE_H_
+#endif  // CEF_SRC_NET_CURL_SERVICE_H_

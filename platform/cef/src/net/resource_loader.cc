@@ -1,4 +1,4 @@
-#include "src/resource_loader.h"
+#include "src/net/resource_loader.h"
 
 #include <atomic>
 #include <vector>
@@ -7,9 +7,9 @@
 #include "include/cef_callback.h"
 #include "include/cef_frame.h"
 #include "include/wrapper/cef_helpers.h"
-#include "src/resource_task.h"
-#include "src/scheme_registry.h"
-#include "src/url_canon.h"
+#include "src/base/resource_task.h"
+#include "src/common/scheme_registry.h"
+#include "src/common/url_canon.h"
 
 namespace cef_internal {
 

@@ -12,8 +12,8 @@
 // OnResourceResponse, then ReadResponse until the body ends. The result is
 // streamed to a ResourceLoadDelegate. Every step runs on the IO thread.
 
-#ifndef CEF_SRC_RESOURCE_LOADER_H_
-#define CEF_SRC_RESOURCE_LOADER_H_
+#ifndef CEF_SRC_NET_RESOURCE_LOADER_H_
+#define CEF_SRC_NET_RESOURCE_LOADER_H_
 
 #include <string>
 
@@ -99,4 +99,4 @@ class ResourceLoader : public base::RefCountedThreadSafe<ResourceLoader> {
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_RESOURCE_LOADER_H_
+#endif  // CEF_SRC_NET_RESOURCE_LOADER_H_

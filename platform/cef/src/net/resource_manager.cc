@@ -10,8 +10,8 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_frame.h"
 #include "include/internal/cef_mime_types.h"
-#include "src/resource_task.h"
-#include "src/url_canon.h"
+#include "src/base/resource_task.h"
+#include "src/common/url_canon.h"
 
 namespace {
 

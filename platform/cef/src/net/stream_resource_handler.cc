@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "include/base/cef_logging.h"
-#include "src/resource_task.h"
+#include "src/base/resource_task.h"
 
 // Read-ahead state of a stream that may block. ReadResponse asks the FILE
 // thread for one chunk and hands it out on the next call.

@@ -13,11 +13,11 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_stream.h"
 #include "include/cef_task.h"
-#include "src/curl_service.h"
-#include "src/hex.h"
-#include "src/request_impl.h"
-#include "src/resource_task.h"
-#include "src/response_impl.h"
+#include "src/base/hex.h"
+#include "src/base/resource_task.h"
+#include "src/common/request_impl.h"
+#include "src/common/response_impl.h"
+#include "src/net/curl_service.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_helper_module.h"
-#include "src/renderer_process.h"
+#include "src/renderer/renderer_process.h"
 
 void CefRunHelperModule(void* engine_extension,
                         const void* initialization_data,

@@ -1,9 +1,9 @@
-#include "src/renderer_browser.h"
+#include "src/renderer/renderer_browser.h"
 
 #include "include/cef_request.h"
-#include "src/process_message_codec.h"
-#include "src/process_message_variant.h"
-#include "src/v8_impl.h"
+#include "src/common/process_message_codec.h"
+#include "src/common/process_message_variant.h"
+#include "src/renderer/v8_impl.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The renderer side of a browser: one page of the web process, and its
 // frames. RT only.
 
-#ifndef CEF_SRC_RENDERER_BROWSER_H_
-#define CEF_SRC_RENDERER_BROWSER_H_
+#ifndef CEF_SRC_RENDERER_RENDERER_BROWSER_H_
+#define CEF_SRC_RENDERER_RENDERER_BROWSER_H_
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -128,4 +128,4 @@ class CefRendererBrowser : public CefBrowser {
   IMPLEMENT_REFCOUNTING(CefRendererBrowser);
 };
 
-#endif  // CEF_SRC_RENDERER_BROWSER_H_
+#endif  // CEF_SRC_RENDERER_RENDERER_BROWSER_H_

@@ -1,4 +1,4 @@
-#include "src/renderer_clipboard.h"
+#include "src/renderer/renderer_clipboard.h"
 
 #include <gtk/gtk.h>
 

@@ -1,7 +1,7 @@
 // Stand-in internals: the clipboard of a web process. RT only.
 
-#ifndef CEF_SRC_RENDERER_CLIPBOARD_H_
-#define CEF_SRC_RENDERER_CLIPBOARD_H_
+#ifndef CEF_SRC_RENDERER_RENDERER_CLIPBOARD_H_
+#define CEF_SRC_RENDERER_RENDERER_CLIPBOARD_H_
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -19,4 +19,4 @@ void HandClipboardToBrowser(WebKitWebExtension* extension);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_RENDERER_CLIPBOARD_H_
+#endif  // CEF_SRC_RENDERER_RENDERER_CLIPBOARD_H_

@@ -2,8 +2,8 @@
 // the helper module. Free of engine types, so that the browser side's
 // CefExecuteProcess can reach it. RT only.
 
-#ifndef CEF_SRC_RENDERER_PROCESS_H_
-#define CEF_SRC_RENDERER_PROCESS_H_
+#ifndef CEF_SRC_RENDERER_RENDERER_PROCESS_H_
+#define CEF_SRC_RENDERER_RENDERER_PROCESS_H_
 
 #include "include/cef_app.h"
 
@@ -24,4 +24,4 @@ int RunRendererProcess(const CefMainArgs& args, CefRefPtr<CefApp> application);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_RENDERER_PROCESS_H_
+#endif  // CEF_SRC_RENDERER_RENDERER_PROCESS_H_

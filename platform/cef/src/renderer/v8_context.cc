@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "include/base/cef_logging.h"
-#include "src/v8_impl.h"
+#include "src/renderer/v8_impl.h"
 
 namespace cef_internal {
 

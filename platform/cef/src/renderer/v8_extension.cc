@@ -7,7 +7,7 @@
 // replace it. The binding passes the actual arguments on with the engine's
 // own Reflect.apply, taken before any page script ran.
 
-#include "src/v8_extension.h"
+#include "src/renderer/v8_extension.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,14 +1,14 @@
 // Stand-in internals of extensions: running the registered extensions in a
 // new context. RT only.
 
-#ifndef CEF_SRC_V8_EXTENSION_H_
-#define CEF_SRC_V8_EXTENSION_H_
+#ifndef CEF_SRC_RENDERER_V8_EXTENSION_H_
+#define CEF_SRC_RENDERER_V8_EXTENSION_H_
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "src/v8_impl.h"
+#include "src/renderer/v8_impl.h"
 
 namespace cef_internal {
 
@@ -31,4 +31,4 @@ std::string RewriteNativeDeclarations(const std::string& source,
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_V8_EXTENSION_H_
+#endif  // CEF_SRC_RENDERER_V8_EXTENSION_H_

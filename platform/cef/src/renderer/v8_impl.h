@@ -2,8 +2,8 @@
 // of a context, the stack of current contexts, and the wrapping of engine
 // values. Renderer main thread (RT) only; no locks.
 
-#ifndef CEF_SRC_V8_IMPL_H_
-#define CEF_SRC_V8_IMPL_H_
+#ifndef CEF_SRC_RENDERER_V8_IMPL_H_
+#define CEF_SRC_RENDERER_V8_IMPL_H_
 
 #include <jsc/jsc.h>
 
@@ -96,4 +96,4 @@ JSCException* TakeException(JSCContext* context);
 
 }  // namespace cef_internal
 
-#endif  // CEF_SRC_V8_IMPL_H_
+#endif  // CEF_SRC_RENDERER_V8_IMPL_H_

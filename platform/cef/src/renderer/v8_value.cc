@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "src/v8_impl.h"
+#include "src/renderer/v8_impl.h"
 
 namespace cef_internal {
 
