@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "include/cef_origin_whitelist.h"
+#include "src/base/string_util.h"
 #include "src/common/url_canon.h"
 
 namespace cef_internal {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "src/common/url_canon.h"
+#include "src/base/string_util.h"
 
 namespace {
 

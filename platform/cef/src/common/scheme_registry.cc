@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "include/base/cef_logging.h"
-#include "src/common/url_canon.h"
+#include "src/base/string_util.h"
 
 namespace cef_internal {
 
@@ -16,6 +16,10 @@ const char* const kBuiltInSchemes[] = {
     "http",       "https",  "ws",         "wss",   "ftp",
     "file",       "about",  "blob",       "data",  "view-source",
     "javascript", "chrome", "filesystem", "mailto"};
+
+// The built-in schemes whose URLs have a host and a path.
+const char* const kBuiltInStandardSchemes[] = {"http", "https", "ws",
+                                               "wss",  "ftp",   "file"};
 
 bool IsValidSchemeName(const std::string& name) {
   if (name.empty() || !((name[0] >= 'a' && name[0] <= 'z')))
@@ -111,6 +115,15 @@ bool IsStandardCustomScheme(const std::string& scheme) {
   std::lock_guard<std::mutex> guard(registry.lock);
   const CustomScheme* found = FindLocked(registry, ToLowerAscii(scheme));
   return found && found->is_standard;
+}
+
+bool IsStandardScheme(const std::string& scheme) {
+  std::string lower = ToLowerAscii(scheme);
+  for (const char* built_in : kBuiltInStandardSchemes) {
+    if (lower == built_in)
+      return true;
+  }
+  return IsStandardCustomScheme(lower);
 }
 
 CefRefPtr<CefSchemeHandlerFactory> FindSchemeHandlerFactory(

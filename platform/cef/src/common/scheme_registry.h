@@ -1,7 +1,8 @@
-// The custom schemes registered through CefSchemeRegistrar, and the scheme
-// handler factories registered with CefRegisterSchemeHandlerFactory. The
-// browser side asks here which schemes to hand to the browser engine and
-// which factory serves a request.
+// The custom schemes registered through CefSchemeRegistrar, which schemes
+// are standard (built in or registered so), and the scheme handler factories
+// registered with CefRegisterSchemeHandlerFactory. The browser side asks here
+// which schemes to hand to the browser engine and which factory serves a
+// request; URL canonicalisation asks which URLs have a host and a path.
 
 #ifndef CEF_SRC_COMMON_SCHEME_REGISTRY_H_
 #define CEF_SRC_COMMON_SCHEME_REGISTRY_H_
@@ -32,6 +33,10 @@ bool IsCustomScheme(const std::string& scheme);
 
 // True when `scheme` was registered as a standard custom scheme.
 bool IsStandardCustomScheme(const std::string& scheme);
+
+// True (any case) for the built-in standard schemes and for custom schemes
+// registered as standard.
+bool IsStandardScheme(const std::string& scheme);
 
 // The factory for a request of `scheme` to `host`: the one registered for
 // that host, else the one registered for every host (empty domain); the host

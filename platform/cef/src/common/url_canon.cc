@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "src/base/hex.h"
+#include "src/base/string_util.h"
 #include "src/common/scheme_registry.h"
 
 namespace cef_internal {
@@ -24,19 +25,12 @@ struct UrlParts {
   std::string fragment;  // without "#"
 };
 
-const char* const kBuiltInStandardSchemes[] = {"http", "https", "ws",
-                                               "wss",  "ftp",   "file"};
-
 bool IsAsciiAlpha(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 bool IsAsciiDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-char LowerChar(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Length of the scheme at the start of `url` ("" when there is none): a
@@ -162,7 +156,7 @@ bool CanonicalHost(const std::string& in, std::string* out) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u <= 0x20 || u >= 0x7f || std::strchr("#%/:<>?@[\\]^|\"", c))
       return false;
-    *out += LowerChar(c);
+    *out += ToLowerAsciiChar(c);
   }
   return true;
 }
@@ -270,25 +264,9 @@ bool CanonicalAuthority(const UrlParts& parts,
 
 }  // namespace
 
-std::string ToLowerAscii(const std::string& s) {
-  std::string out(s);
-  for (char& c : out)
-    c = LowerChar(c);
-  return out;
-}
-
 std::string GetUrlScheme(const std::string& url) {
   std::string trimmed = TrimUrl(url);
   return ToLowerAscii(trimmed.substr(0, SchemeLength(trimmed)));
-}
-
-bool IsStandardScheme(const std::string& scheme) {
-  std::string lower = ToLowerAscii(scheme);
-  for (const char* built_in : kBuiltInStandardSchemes) {
-    if (lower == built_in)
-      return true;
-  }
-  return IsStandardCustomScheme(lower);
 }
 
 bool CanonicalizeUrl(const std::string& url, std::string* out) {

@@ -9,15 +9,8 @@
 
 namespace cef_internal {
 
-// `s` with ASCII letters lower-cased; other bytes unchanged.
-std::string ToLowerAscii(const std::string& s);
-
 // The lower-cased scheme of `url`, or "" when it has none.
 std::string GetUrlScheme(const std::string& url);
-
-// True for the built-in standard schemes and for custom schemes registered
-// as standard.
-bool IsStandardScheme(const std::string& scheme);
 
 // The canonical form of a URL of a standard scheme: scheme and host
 // lower-cased, an empty path made "/", "." and ".." segments resolved (never
