@@ -4,8 +4,6 @@
 #include "src/common/command_line.h"
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -13,6 +11,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_command_line.h"
+#include "platform_support/process_arguments.h"
 
 namespace {
 
@@ -139,22 +138,6 @@ std::mutex& GlobalMutex() {
 CommandLineData*& GlobalData() {
   static CommandLineData* data = nullptr;
   return data;
-}
-
-std::vector<std::string> ProcessArgv() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)),
-                  std::istreambuf_iterator<char>());
-  std::vector<std::string> words;
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t end = all.find('\0', start);
-    if (end == std::string::npos)
-      end = all.size();
-    words.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  return words;
 }
 
 class CefCommandLineImpl : public CefCommandLine {
@@ -323,7 +306,7 @@ CefRefPtr<CefCommandLine> CefCommandLine::GetGlobalCommandLine() {
   std::lock_guard<std::mutex> lock(GlobalMutex());
   if (!GlobalData()) {
     GlobalData() = new CommandLineData();
-    GlobalData()->InitFromWords(ProcessArgv());
+    GlobalData()->InitFromWords(platform_support::ProcessArguments());
   }
   // A snapshot: later InitGlobalCommandLine calls do not change it.
   return new CefCommandLineImpl(*GlobalData(), true);
