@@ -8,6 +8,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_task.h"
+#include "platform_support/curl_rules.h"
 
 namespace cef_internal {
 
@@ -172,7 +173,7 @@ CurlService* CurlService::Get() {
 }
 
 CurlService::CurlService() {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  platform_support::InitCurl();
   multi_ = curl_multi_init();
 }
 

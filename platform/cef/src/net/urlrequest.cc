@@ -13,6 +13,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_stream.h"
 #include "include/cef_task.h"
+#include "platform_support/curl_rules.h"
 #include "src/base/hex.h"
 #include "src/base/resource_task.h"
 #include "src/common/request_impl.h"
@@ -200,26 +201,23 @@ bool URLRequestImpl::Start() {
     }
     if (curl_strequal(name.c_str(), "content-type"))
       has_content_type = true;
-    // "Name;" is how curl sends a header with an empty value.
-    std::string line = text.empty() ? name + ";" : name + ": " + text;
-    transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+    transfer->headers =
+        platform_support::AppendHeaderField(transfer->headers, name, text);
   }
-  // Send the body at once, and no content type the caller did not set.
-  transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+  transfer->headers = platform_support::AppendNoExpect(transfer->headers);
+  // No content type the caller did not set: curl would give a body the form
+  // type, where the browser engine sends none.
   if (!has_content_type)
     transfer->headers = curl_slist_append(transfer->headers, "Content-Type:");
 
   CURL* easy = transfer->easy;
   cef_internal::CurlTimeouts timeouts = cef_internal::GetCurlTimeouts();
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+  platform_support::ApplyTransferRules(easy);
+  // HTTP/1.1, whose status line carries the reason phrase that the response
+  // gives as its status text.
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // 30 s to connect by default, whatever the idle time-out.
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connect_ms);
   // The idle time-out is the service's own check; curl's low-speed check
   // stays as a backstop.
