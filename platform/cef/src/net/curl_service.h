@@ -107,8 +107,9 @@ class CurlService : public TaskThread::Pump {
 
   // IO thread, also from a hook: adds the transfer and sends its request as
   // far as it goes without waiting; its hooks follow later, never inside
-  // this call. False (the transfer untouched) off the IO thread or while it
-  // ends.
+  // this call, and a transfer that curl will not take ends with a failure
+  // in the next round. False (the transfer untouched) off the IO thread or
+  // while it ends.
   bool Start(std::shared_ptr<CurlTransfer> transfer);
   // Any thread: stops a started transfer; its on_done still follows.
   void Cancel(const std::shared_ptr<CurlTransfer>& transfer);
