@@ -1,14 +1,16 @@
 # Checks the include lines of the product's code (launcher/ and bootstrap/):
 # no engine header of the stand-ins (GLib/GTK, WebKitGTK, JavaScriptCore,
 # curl; minizip in the launcher, whose archives go through the stand-in's zip
-# reader), no private folder of a stand-in, and no include that climbs out of
-# its component with "../". Run as: cmake -DROOT=<source dir> -P <this file>.
+# reader), no private folder of a stand-in nor the library they share
+# (platform/support), and no include that climbs out of its component with
+# "../". Run as: cmake -DROOT=<source dir> -P <this file>.
 
 set(engine_regex
     "^[ \t]*#[ \t]*include[ \t]*[<\"](gtk/|gdk/|gdk-pixbuf/|glib|gio/|gobject/|webkit2/|webkit/|JavaScriptCore/|jsc/|curl/|cairo|pango|libsoup)")
 set(minizip_regex
     "^[ \t]*#[ \t]*include[ \t]*[<\"](minizip/|unzip\\.h|zip\\.h|ioapi\\.h)")
-set(private_regex "^[ \t]*#[ \t]*include[ \t]*[<\"](src|testing|tests)/")
+set(private_regex
+    "^[ \t]*#[ \t]*include[ \t]*[<\"](src|testing|tests|platform_support)/")
 set(climbing_regex "^[ \t]*#[ \t]*include[ \t]*[<\"]\\.\\./")
 
 set(faults "")
@@ -26,7 +28,7 @@ foreach(component launcher bootstrap)
       elseif(component STREQUAL "launcher" AND line MATCHES "${minizip_regex}")
         set(fault "minizip, which the launcher reaches through the stand-in")
       elseif(line MATCHES "${private_regex}")
-        set(fault "a stand-in's private folder")
+        set(fault "a stand-in's private folder or library")
       elseif(line MATCHES "${climbing_regex}")
         set(fault "a climbing include; use the component's include root")
       endif()

@@ -12,8 +12,8 @@
 #include "include/base/cef_logging.h"
 #include "include/test/cef_test_threads.h"
 #include "include/wrapper/cef_closure_task.h"
-#include "src/browser_threads.h"
-#include "src/resource_task.h"
+#include "src/base/browser_threads.h"
+#include "src/base/resource_task.h"
 
 namespace cef_test {
 

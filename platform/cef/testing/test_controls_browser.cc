@@ -4,10 +4,10 @@
 
 #include "include/test/cef_test_browser.h"
 #include "include/test/cef_test_threads.h"
-#include "src/browser_host_impl.h"
-#include "src/browser_registry.h"
-#include "src/context_menu_impl.h"
-#include "src/gtk_util.h"
+#include "src/browser/browser_host_impl.h"
+#include "src/browser/browser_registry.h"
+#include "src/browser/context_menu_impl.h"
+#include "src/browser/gtk_util.h"
 #include "testing/test_controls_state.h"
 
 namespace cef_test {

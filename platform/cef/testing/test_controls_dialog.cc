@@ -9,7 +9,7 @@
 
 #include "include/test/cef_test_dialog.h"
 #include "include/test/cef_test_threads.h"
-#include "src/dialog_file.h"
+#include "src/browser/dialog_file.h"
 #include "testing/test_controls_state.h"
 
 namespace cef_test {

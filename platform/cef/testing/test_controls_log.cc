@@ -3,7 +3,7 @@
 #include "include/test/cef_test_log.h"
 
 #include "include/base/cef_logging.h"
-#include "src/log_sink.h"
+#include "src/base/log_sink.h"
 #include "testing/test_controls_state.h"
 
 namespace cef_test {

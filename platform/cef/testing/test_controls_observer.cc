@@ -2,7 +2,7 @@
 // by a static initializer of this file, which every control that reads the
 // state pulls into the test program.
 
-#include "src/test_observer.h"
+#include "src/base/test_observer.h"
 #include "testing/test_controls_state.h"
 
 namespace cef_test_internal {

@@ -1,6 +1,6 @@
 #include "include/test/cef_test_process_message.h"
 
-#include "src/process_message_internal.h"
+#include "src/common/process_message_internal.h"
 
 namespace cef_test {
 

@@ -2,7 +2,7 @@
 
 #include "include/test/cef_test_scheme.h"
 
-#include "src/scheme_registry.h"
+#include "src/common/scheme_registry.h"
 
 namespace cef_test {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "include/test/cef_test_urlrequest.h"
-#include "src/curl_service.h"
+#include "src/net/curl_service.h"
 
 namespace cef_test {
 

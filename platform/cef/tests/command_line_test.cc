@@ -6,7 +6,7 @@
 #include "gtest/gtest.h"
 #include "include/cef_command_line.h"
 #include "include/test/cef_test_log.h"
-#include "src/command_line.h"
+#include "src/common/command_line.h"
 
 namespace {
 

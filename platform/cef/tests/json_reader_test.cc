@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "include/cef_parser.h"
-#include "src/json_reader.h"
+#include "src/common/json_reader.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The bytes process messages travel as: every value type survives, and
 // damaged bytes are refused rather than read past their end.
 
-#include "src/process_message_codec.h"
+#include "src/common/process_message_codec.h"
 
 #include <gtest/gtest.h>
 

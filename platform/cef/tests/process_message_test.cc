@@ -8,8 +8,8 @@
 
 #include "include/test/cef_test_process_message.h"
 #include "include/test/cef_test_recording_browser.h"
-#include "src/process_message_internal.h"
-#include "src/values_internal.h"
+#include "src/common/process_message_internal.h"
+#include "src/common/values_internal.h"
 
 namespace {
 

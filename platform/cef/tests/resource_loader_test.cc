@@ -2,7 +2,7 @@
 // the resource manager and the scheme factories, the handler's synchronous
 // and asynchronous forms, redirects, failures and cancellation.
 
-#include "src/resource_loader.h"
+#include "src/net/resource_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "include/test/cef_test_scheme.h"
 #include "include/wrapper/cef_resource_manager.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
-#include "src/scheme_registry.h"
+#include "src/common/scheme_registry.h"
 #include "tests/resource_test_util.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "include/cef_frame.h"
 #include "include/test/cef_test_scheme.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
-#include "src/scheme_registry.h"
+#include "src/common/scheme_registry.h"
 #include "tests/resource_test_util.h"
 
 namespace {

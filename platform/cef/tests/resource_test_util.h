@@ -20,7 +20,7 @@
 #include "include/cef_stream.h"
 #include "include/test/cef_test_event_log.h"
 #include "include/test/cef_test_threads.h"
-#include "src/resource_task.h"
+#include "src/base/resource_task.h"
 
 namespace resource_test {
 

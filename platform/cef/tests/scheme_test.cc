@@ -5,8 +5,8 @@
 #include "include/internal/cef_mime_types.h"
 #include "include/test/cef_test_log.h"
 #include "include/test/cef_test_scheme.h"
-#include "src/origin_whitelist.h"
-#include "src/scheme_registry.h"
+#include "src/browser/origin_whitelist.h"
+#include "src/common/scheme_registry.h"
 
 namespace cef_internal {
 namespace {

@@ -12,9 +12,9 @@
 #include "include/test/cef_test_log.h"
 #include "include/test/cef_test_threads.h"
 #include "include/wrapper/cef_closure_task.h"
-#include "src/browser_threads.h"
-#include "src/resource_task.h"
-#include "src/task_thread.h"
+#include "src/base/browser_threads.h"
+#include "src/base/resource_task.h"
+#include "src/base/task_thread.h"
 #include "test_support/wait_until.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "src/url_canon.h"
+#include "src/common/url_canon.h"
 
 #include <gtest/gtest.h>
 
 #include "include/test/cef_test_scheme.h"
-#include "src/scheme_registry.h"
+#include "src/common/scheme_registry.h"
 
 namespace cef_internal {
 namespace {

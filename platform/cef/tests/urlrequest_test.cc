@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -90,6 +91,7 @@ class RecordingClient : public CefURLRequestClient {
       empty_chunk_ |= length == 0;
       body_.append(static_cast<const char*>(data), length);
       ++chunks_;
+      largest_chunk_ = std::max(largest_chunk_, length);
     }
     if (on_data)
       on_data(request);
@@ -110,6 +112,7 @@ class RecordingClient : public CefURLRequestClient {
   bool after_completion_ = false;
   bool empty_chunk_ = false;
   int chunks_ = 0;
+  size_t largest_chunk_ = 0;
   cef_urlrequest_status_t status_ = UR_UNKNOWN;
   cef_errorcode_t error_ = ERR_NONE;
   std::string url_;
@@ -473,24 +476,37 @@ TEST_F(URLRequestTest, ARequestMadeOffIOCallsBackOnItsOwnThread) {
   EXPECT_EQ(client->body_, "made on FILE");
 }
 
+// A slow client, on IO or on a thread of its own, gets the whole body in
+// order, in chunks of at most about one receive buffer: the transfer waits
+// for it rather than read ahead of it.
 TEST_F(URLRequestTest, LargeBodyArrivesWholeAndInOrder) {
   std::string content(16 * 1024 * 1024, '\0');
   for (size_t i = 0; i < content.size(); ++i)
     content[i] = static_cast<char>(i * 7 + i / 4096);
   server_.AddFile("/large", content);
-  CefRefPtr<RecordingClient> client = new RecordingClient;
-  // A slow consumer: the transfer must wait for it rather than pile up.
-  client->on_data = [](CefRefPtr<CefURLRequest>) {
-    std::this_thread::sleep_for(milliseconds(2));
-  };
-  ASSERT_TRUE(Start(MakeRequest(server_.Url("/large")), client.get()));
-  ASSERT_TRUE(client->WaitForCompletion(seconds(30)));
-  EXPECT_TRUE(cef_test::FlushThread(TID_IO));
-  CheckRules(client.get());
-  EXPECT_EQ(client->status_, UR_SUCCESS);
-  EXPECT_TRUE(client->body_ == content);
-  EXPECT_EQ(client->progress_.back(),
-            std::make_pair(int64(content.size()), int64(content.size())));
+  for (CefThreadId thread : {TID_IO, TID_FILE}) {
+    SCOPED_TRACE(thread);
+    CefRefPtr<RecordingClient> client = new RecordingClient;
+    client->thread = thread;
+    client->on_data = [](CefRefPtr<CefURLRequest>) {
+      std::this_thread::sleep_for(milliseconds(2));
+    };
+    CefRefPtr<CefURLRequest> request;
+    ASSERT_TRUE(cef_test::RunOnThread(thread, [&] {
+      request = CefURLRequest::Create(MakeRequest(server_.Url("/large")),
+                                      client.get(), nullptr);
+    }));
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(client->WaitForCompletion(seconds(30)));
+    EXPECT_TRUE(cef_test::FlushThread(thread));
+    CheckRules(client.get());
+    EXPECT_EQ(client->status_, UR_SUCCESS);
+    EXPECT_TRUE(client->body_ == content);
+    EXPECT_EQ(client->progress_.back(),
+              std::make_pair(int64(content.size()), int64(content.size())));
+    // One receive buffer and one piece of curl's, with room.
+    EXPECT_LT(client->largest_chunk_, size_t(512 * 1024));
+  }
 }
 
 // The browser threads stop while a request waits for its answer: it ends

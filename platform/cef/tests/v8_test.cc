@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "include/cef_v8.h"
-#include "src/v8_extension.h"
-#include "src/v8_impl.h"
+#include "src/renderer/v8_extension.h"
+#include "src/renderer/v8_impl.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/values_internal.h"
+#include "src/common/values_internal.h"
 
 namespace {
 

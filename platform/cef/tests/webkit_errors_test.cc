@@ -1,6 +1,6 @@
 // The engine's load errors as CEF codes and texts.
 
-#include "src/webkit_errors.h"
+#include "src/browser/webkit_errors.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

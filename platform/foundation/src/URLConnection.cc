@@ -6,16 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
+
+#include "platform_support/curl_rules.h"
 
 namespace foundation {
 
 namespace {
-
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 int errorCodeFor(CURLcode code) {
   switch (code) {
@@ -180,7 +176,7 @@ void URLConnection::cancel() {
 }
 
 void URLConnection::run() {
-  initCurlOnce();
+  platform_support::InitCurl();
   CURL* curl = curl_easy_init();
   if (!curl) {
     if (!cancelled_)
@@ -199,21 +195,19 @@ void URLConnection::run() {
   transfer.lastActivity = Clock::now();
 
   curl_slist* headers = nullptr;
-  for (const auto& [name, value] : request_.allHTTPHeaderFields()) {
-    // "Name;" is libcurl's way to send a field with an empty value;
-    // "Name:" would remove the field instead.
-    std::string line = value.empty() ? name + ";" : name + ": " + value;
-    headers = curl_slist_append(headers, line.c_str());
-  }
-  headers = curl_slist_append(headers, "Expect:");
+  for (const auto& [name, value] : request_.allHTTPHeaderFields())
+    headers = platform_support::AppendHeaderField(headers, name, value);
+  headers = platform_support::AppendNoExpect(headers);
 
   curl_easy_setopt(curl, CURLOPT_URL, request_.url().c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
-                   request_.allowsInsecureRedirects() ? "http,https" : "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 16L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  platform_support::ApplyTransferRules(
+      curl, request_.allowsInsecureRedirects()
+                ? platform_support::Redirects::kHttpOrHttps
+                : platform_support::Redirects::kHttpsOnly);
+  // The request's time-out bounds connecting too, as the platform's
+  // interval does. No HTTP version is forced: this API gives no status
+  // text, and curl may take HTTP/2 over TLS. A body without a type goes as
+  // form data, which curl and the platform's URL loading both send.
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);

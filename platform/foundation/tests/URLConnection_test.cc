@@ -226,6 +226,43 @@ TEST(URLConnectionTest, PlainHttpMayBeKeptOnLoopbackAtEveryHop) {
   farThread.join();
 }
 
+// Redirects are followed up to the limit every transfer of the stand-ins
+// keeps (20, as the browser engine's loader does), and one past it fails.
+TEST(URLConnectionTest, RedirectsAreFollowedUpToTheLimit) {
+  httplib::Server server;
+  server.Get(R"(/hop/(\d+))",
+             [](const httplib::Request& req, httplib::Response& res) {
+               int left = std::stoi(req.matches[1]);
+               if (left == 0)
+                 res.set_content("arrived", "text/plain");
+               else
+                 res.set_redirect("/hop/" + std::to_string(left - 1));
+             });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+  const struct {
+    int hops;
+    std::string events;
+  } kCases[] = {
+      {0, "response 200 7;finished;"},
+      {20, "response 200 7;finished;"},
+      {21, "failed " +
+               std::to_string(foundation::kURLErrorHTTPTooManyRedirects) + ";"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.hops);
+    RecordingDelegate delegate;
+    foundation::URLConnection connection(
+        foundation::URLRequest("http://127.0.0.1:" + std::to_string(port) +
+                               "/hop/" + std::to_string(c.hops)),
+        &delegate);
+    connection.start();
+    EXPECT_EQ(c.events, delegate.waitForEnd());
+  }
+  server.stop();
+  thread.join();
+}
+
 TEST(URLConnectionTest, MaximumDurationEndsATransferThatKeepsDripping) {
   httplib::Server server;
   std::atomic<bool> stop{false};

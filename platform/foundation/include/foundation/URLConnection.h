@@ -3,9 +3,10 @@
 // operation queue. Built on libcurl.
 //
 // Rules every connection follows: only "http" and "https" URLs, redirects
-// included; redirects are followed; TLS certificates are verified; the time-out
-// is an idle time-out (no byte sent or received for that long, connecting
-// included); a limit on the whole transfer is set apart, when wanted.
+// included; redirects are followed, at most 20; TLS certificates are
+// verified; the time-out is an idle time-out (no byte sent or received for
+// that long, connecting included); a limit on the whole transfer is set
+// apart, when wanted.
 
 #ifndef PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_URLCONNECTION_H_
 #define PLATFORM_FOUNDATION_INCLUDE_FOUNDATION_URLCONNECTION_H_
