@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -21,6 +22,7 @@
 #include "include/test/cef_test_threads.h"
 #include "include/test/cef_test_urlrequest.h"
 #include "test_support/scoped_temp_dir.h"
+#include "test_support/wait_until.h"
 
 namespace {
 
@@ -433,6 +435,55 @@ TEST_F(URLRequestTest, SequentialRequestsShareOneConnection) {
   }
   EXPECT_EQ(server_.TotalRequestCount(), 20);
   EXPECT_EQ(server_.ConnectionCount(), 1);
+}
+
+// Requests that start the next from their completion, several at a time,
+// as a queue of uploads does: curl may hand a finished request's connection
+// to the next before that finish is read, and the answer then waiting on it
+// is the next request's own. Every connection stays in use, and none is
+// taken for one that spoke out of turn.
+TEST_F(URLRequestTest, RequestsStartedFromCompletionsKeepTheirConnections) {
+  constexpr int kChains = 4;
+  constexpr int kRequestsPerChain = 60;
+  server_.AddFile("/event", "");
+  struct Chain : public RecordingClient {
+    std::function<CefRefPtr<CefRequest>()> next;
+    int left = 0;
+    std::atomic<int>* failures = nullptr;
+    std::atomic<int>* ended = nullptr;
+    void OnRequestComplete(CefRefPtr<CefURLRequest> request) override {
+      if (request->GetRequestStatus() != UR_SUCCESS)
+        ++*failures;
+      if (--left > 0) {
+        CefURLRequest::Create(next(), this, nullptr);
+      } else {
+        ++*ended;
+      }
+    }
+  };
+  std::atomic<int> failures{0}, ended{0};
+  std::vector<CefRefPtr<Chain>> chains;
+  for (int i = 0; i < kChains; ++i) {
+    CefRefPtr<Chain> chain = new Chain;
+    chain->next = [this] { return MakeRequest(server_.Url("/event"), "POST"); };
+    chain->left = kRequestsPerChain;
+    chain->failures = &failures;
+    chain->ended = &ended;
+    chains.push_back(chain);
+  }
+  cef_test::ScopedLogCapture log;
+  OnIO<bool>([&] {
+    for (auto& chain : chains)
+      CefURLRequest::Create(MakeRequest(server_.Url("/event"), "POST"),
+                            chain.get(), nullptr);
+    return true;
+  });
+  ASSERT_TRUE(
+      tessaline_test::WaitUntil([&] { return ended == kChains; }, seconds(60)));
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(server_.TotalRequestCount(), kChains * kRequestsPerChain);
+  EXPECT_LE(server_.ConnectionCount(), kChains);
+  EXPECT_FALSE(log.Contains("bytes past the end"));
 }
 
 // Bytes past a response's Content-Length belong to no response: the

@@ -1,5 +1,7 @@
 #include "src/net/curl_service.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -133,6 +135,10 @@ CurlTransfer::CurlTransfer() : easy(curl_easy_init()) {
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &CurlService::OpenedSocket);
+  curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, CurlService::Get());
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &CurlService::BeforeRequest);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, CurlService::Get());
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION,
                    &CurlService::CloseSocket);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, CurlService::Get());
@@ -231,24 +237,84 @@ void CurlService::SignalData(CurlTransfer* transfer) {
 }
 
 // static
+int CurlService::OpenedSocket(void* service,
+                              curl_socket_t socket,
+                              curlsocktype purpose) {
+  if (purpose == CURLSOCKTYPE_IPCXN)
+    static_cast<CurlService*>(service)->sockets_.insert(socket);
+  return CURL_SOCKOPT_OK;
+}
+
+// static
+int CurlService::BeforeRequest(void* service,
+                               char* peer_ip,
+                               char* local_ip,
+                               int peer_port,
+                               int local_port) {
+  static_cast<CurlService*>(service)->CheckBeforeRequest(peer_ip, local_ip,
+                                                         peer_port, local_port);
+  return CURL_PREREQFUNC_OK;
+}
+
+// static
 int CurlService::CloseSocket(void* service, curl_socket_t socket) {
-  // Called by curl on the IO thread.
-  static_cast<CurlService*>(service)->kept_.erase(socket);
+  static_cast<CurlService*>(service)->sockets_.erase(socket);
   return close(socket);
 }
 
-void CurlService::CheckKeptConnections() {
-  for (curl_socket_t socket : kept_) {
+namespace {
+
+// The numeric address and port of a socket's end, as curl writes them.
+bool EndpointIs(const sockaddr_storage& address,
+                socklen_t length,
+                const char* ip,
+                int port) {
+  char text[INET6_ADDRSTRLEN] = {};
+  int actual_port = 0;
+  if (address.ss_family == AF_INET && length >= sizeof(sockaddr_in)) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
+    inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text));
+    actual_port = ntohs(in->sin_port);
+  } else if (address.ss_family == AF_INET6 && length >= sizeof(sockaddr_in6)) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address);
+    inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof(text));
+    actual_port = ntohs(in6->sin6_port);
+  } else {
+    return false;
+  }
+  return actual_port == port && ip && strcmp(text, ip) == 0;
+}
+
+}  // namespace
+
+void CurlService::CheckBeforeRequest(const char* peer_ip,
+                                     const char* local_ip,
+                                     int peer_port,
+                                     int local_port) {
+  // curl names the connection by its two ends; the socket with those ends is
+  // the one the request goes out on.
+  for (curl_socket_t socket : sockets_) {
+    sockaddr_storage local{}, peer{};
+    socklen_t local_length = sizeof(local), peer_length = sizeof(peer);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local),
+                    &local_length) != 0 ||
+        getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peer_length) !=
+            0 ||
+        !EndpointIs(local, local_length, local_ip, local_port) ||
+        !EndpointIs(peer, peer_length, peer_ip, peer_port)) {
+      continue;
+    }
     char byte;
     if (recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
       LOG(WARNING) << "URL request: bytes past the end of a response; the "
                       "connection is not used again";
-      shutdown(socket, SHUT_RDWR);  // curl still owns and closes it
+      // curl still owns and closes it; the request fails to go out on it,
+      // and curl sends it again on a new connection as it does on any
+      // reused connection found closed.
+      shutdown(socket, SHUT_RDWR);
     }
-    // Closed by the server (0): curl finds out itself.
+    return;
   }
-  // What follows may take any of them into use.
-  kept_.clear();
 }
 
 void CurlService::AddStarted() {
@@ -256,7 +322,6 @@ void CurlService::AddStarted() {
     return;
   std::vector<std::shared_ptr<CurlTransfer>> added;
   added.swap(started_);
-  CheckKeptConnections();
   for (auto& transfer : added) {
     transfer->last_activity = std::chrono::steady_clock::now();
     CURLMcode code = curl_multi_add_handle(multi_, transfer->easy);
@@ -376,7 +441,7 @@ void CurlService::OnThreadEnd() {
   signalled_.clear();
   while (!active_.empty())
     Finish(active_.begin()->first, outcome, false);
-  // Kept connections stay in the cache, and in kept_, for the next start.
+  // Kept connections stay in the cache, and in sockets_, for the next start.
   requests_pending_ = false;
   ending_ = false;
 }
@@ -392,12 +457,6 @@ void CurlService::Finish(CURL* easy, CurlOutcome outcome, bool deliver) {
                     &outcome.ssl_verify_result);
   outcome.message = transfer->error;
 
-  curl_socket_t socket = CURL_SOCKET_BAD;
-  if (outcome.code == CURLE_OK &&
-      curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
-      socket != CURL_SOCKET_BAD) {
-    kept_.insert(socket);
-  }
   // The connection goes back to the multi handle's cache before the owner
   // hears of the end, so that a request it starts at once can take it.
   curl_multi_remove_handle(multi_, easy);

@@ -120,7 +120,16 @@ class CurlService : public TaskThread::Pump {
   // that ends in the same round gets no separate call (its on_done takes the
   // bytes), which delivers a small download in one go.
   void SignalData(CurlTransfer* transfer);
-  // curl's close hook for every connection, on the IO thread.
+  // curl's hooks for every connection's socket, on the IO thread: made,
+  // about to carry a request, closed.
+  static int OpenedSocket(void* service,
+                          curl_socket_t socket,
+                          curlsocktype purpose);
+  static int BeforeRequest(void* service,
+                           char* peer_ip,
+                           char* local_ip,
+                           int peer_port,
+                           int local_port);
   static int CloseSocket(void* service, curl_socket_t socket);
 
   // TaskThread::Pump methods, for the IO thread:
@@ -156,12 +165,18 @@ class CurlService : public TaskThread::Pump {
   void DeliverSignals();
   // Hands pending upload progress to on_upload_progress.
   static void DeliverUploadProgress(CurlTransfer* transfer);
-  // A kept connection must be silent until it is asked again: bytes on it
-  // now are the excess of a response longer than its Content-Length, which
-  // the next request would read as its answer. Such a connection is shut
-  // down, so that curl drops it and the next request connects anew. Checked
-  // once for each batch of new transfers, right before they may take one.
-  void CheckKeptConnections();
+  // A connection must be silent until a request is sent on it: bytes on it
+  // right before one are the excess of an earlier response longer than its
+  // Content-Length, which the request would read as its answer. Such a
+  // connection is shut down, so that curl drops it and sends the request on
+  // a new one. Looked at by the request itself, not when the last one ended,
+  // because curl may hand a finished transfer's connection to another
+  // before the end is read from it; the answer then waiting there is that
+  // other's own.
+  void CheckBeforeRequest(const char* peer_ip,
+                          const char* local_ip,
+                          int peer_port,
+                          int local_port);
   // Ends transfers that have been idle too long; returns how long the
   // thread may sleep before the next check is due.
   long CheckIdle();
@@ -177,9 +192,8 @@ class CurlService : public TaskThread::Pump {
   // Started, but refused by the multi handle, with curl's reason.
   std::vector<std::pair<std::shared_ptr<CurlTransfer>, CURLMcode>> refused_;
   std::vector<std::shared_ptr<CurlTransfer>> signalled_;
-  // Sockets of connections that a successful transfer left in the cache,
-  // still open (curl closes them through CloseSocket).
-  std::set<curl_socket_t> kept_;
+  // The sockets of curl's connections, from OpenedSocket to CloseSocket.
+  std::set<curl_socket_t> sockets_;
 };
 
 // The error code of a failed transfer.
