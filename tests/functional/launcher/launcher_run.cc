@@ -1,5 +1,6 @@
 #include "launcher_run.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -94,12 +95,45 @@ int RunChild(const LauncherRun& run) {
   return ::testing::Test::HasFailure() ? 1 : 0;
 }
 
+// The web engine's allocator runs a thread of its own from the moment the
+// engine's library is loaded, and that thread takes the allocator's lock now
+// and then. A fork while it holds it leaves the child's copy of the lock
+// taken by a thread the child does not have: the child's first use of the
+// engine then waits forever. The allocator can be told to stop that thread
+// and to start it again when needed; the fork happens while it is stopped.
+class EngineAllocatorPause {
+ public:
+  EngineAllocatorPause()
+      : suspend_(reinterpret_cast<void (*)()>(
+            dlsym(RTLD_DEFAULT, "pas_scavenger_suspend"))),
+        resume_(reinterpret_cast<void (*)()>(
+            dlsym(RTLD_DEFAULT, "pas_scavenger_resume"))) {
+    if (!suspend_ || !resume_)
+      suspend_ = resume_ = nullptr;
+    if (suspend_)
+      suspend_();
+  }
+  // In the parent and in the child alike, right after the fork.
+  ~EngineAllocatorPause() {
+    if (resume_)
+      resume_();
+  }
+
+ private:
+  void (*suspend_)();
+  void (*resume_)();
+};
+
 }  // namespace
 
 void RunLauncherInChild(const LauncherRun& run) {
   fflush(stdout);
   fflush(stderr);
-  const pid_t child = fork();
+  pid_t child;
+  {
+    EngineAllocatorPause pause;
+    child = fork();
+  }
   ASSERT_GE(child, 0) << "fork";
   if (child == 0) {
     const int status = RunChild(run);
