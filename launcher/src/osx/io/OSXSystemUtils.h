@@ -52,7 +52,7 @@ bool OpenDirectory(const boost::filesystem::path& path);
 bool OpenTextFile(const boost::filesystem::path& path);
 
 // errno as it is at the call, in the system category. Call directly after
-// the operation that failed.
+// the operation that failed, on the thread that ran it (any thread).
 boost::system::error_code GetLastErrorCode();
 
 // The Java arguments that name the game's dock entry `name` and give it the

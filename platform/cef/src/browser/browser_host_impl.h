@@ -111,10 +111,8 @@ class CefBrowserHostImpl : public CefBrowser, public CefBrowserHost {
   cef_window_handle_t GetOpenerWindowHandle() override { return nullptr; }
   CefRefPtr<CefClient> GetClient() override { return client(); }
   CefRefPtr<CefRequestContext> GetRequestContext() override { return nullptr; }
-  // Stand-in: while this browser's dialog is open a further request is
-  // dropped and its callback released without a call; CEF answers it with
-  // a cancel at once, which a page that matches answers by browser would
-  // take for the open dialog's.
+  // While this browser's dialog is open a further request is answered at
+  // once with a cancel (no paths), as CEF answers it.
   void RunFileDialog(FileDialogMode mode,
                      const CefString& title,
                      const CefString& default_file_path,
