@@ -42,8 +42,9 @@ set(include_folders
 # from the bottom floor up. URLText, ProcessMessages and LauncherSettings
 # (shared) and the library's interface need nothing; the platform utilities
 # (osx/io) serve io, game and ui, which reach the system only through them
-# (ui also opens windows and folders itself); the macOS entry and application
-# classes (osx) and the renderer's entry (helper) stand on top.
+# (ui also opens windows and folders itself); the macOS entry, application
+# classes and game process (osx) and the renderer's entry (helper) stand on
+# top.
 set(may_interface "")
 set(may_shared "")
 set(may_osx/io shared interface cef foundation)
@@ -54,8 +55,8 @@ set(may_osx ui game io osx/io shared interface cef foundation)
 set(may_helper ui game io osx/io shared interface cef foundation)
 # The launcher's test helpers stand above the whole product; the resource
 # probe loads the built library and includes none of it.
-set(may_testing ui game io osx/io shared interface cef foundation controls
-                tests servers)
+set(may_testing osx ui game io osx/io shared interface cef foundation
+                controls tests servers)
 set(may_tools "")
 # A test (*_test.cc) may include, besides what its folder may, the test
 # helpers. No product file may.
