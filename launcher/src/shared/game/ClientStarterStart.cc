@@ -144,11 +144,12 @@ void ClientStarter::ProgressTick(
   callbacks->OnProgress(progress());
 
   std::shared_ptr<const ClientStarter> self = shared_from_this();
-  phase->ScheduleTick(progressPeriod,
-                      [self, phase, timerDetails,
-                       progress](const boost::system::error_code& next) {
-                        self->ProgressTick(next, phase, timerDetails, progress);
-                      });
+  ProgressPhase::ScheduleTick(
+      phase, progressPeriod,
+      [self, phase, timerDetails,
+       progress](const boost::system::error_code& next) {
+        self->ProgressTick(next, phase, timerDetails, progress);
+      });
 }
 
 CefRefPtr<CefDictionaryValue> ClientStarter::ProgressDictionary(

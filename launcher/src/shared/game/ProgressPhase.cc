@@ -72,16 +72,18 @@ void ProgressPhase::End(std::shared_ptr<ProgressPhase> phase) {
   });
 }
 
+// static
 void ProgressPhase::ScheduleTick(
+    std::shared_ptr<ProgressPhase> phase,
     boost::posix_time::time_duration period,
     std::function<void(const boost::system::error_code&)> handler) {
-  timer_.expires_from_now(period);
+  phase->timer_.expires_from_now(period);
   // Cancelling the timer misses a wait that has already fired: its handler
-  // is queued, and may run only after the end. Only the phase's own loop
-  // runs the handler, so the phase outlives it.
-  timer_.async_wait([this, handler](const boost::system::error_code& error) {
-    handler(ended_ ? boost::system::error_code(
-                         boost::asio::error::operation_aborted)
-                   : error);
-  });
+  // is queued, and may run only after the end.
+  phase->timer_.async_wait(
+      [phase, handler](const boost::system::error_code& error) {
+        handler(phase->ended_ ? boost::system::error_code(
+                                    boost::asio::error::operation_aborted)
+                              : error);
+      });
 }

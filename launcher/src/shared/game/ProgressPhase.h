@@ -74,11 +74,13 @@ class ProgressPhase {
   static void End(std::shared_ptr<ProgressPhase> phase);
 
   // Pipeline thread, from a tick: arms the timer to call `handler` after
-  // `period`. A wait that completes once the phase has ended (it fired just
-  // before the end, and its handler was queued behind it) reaches `handler`
-  // as operation_aborted, as a cancelled one does, so that no tick reports
-  // or arms the timer again after the end.
-  void ScheduleTick(
+  // `period`; the wait holds the phase until `handler` has run. A wait that
+  // completes once the phase has ended (it fired just before the end, and its
+  // handler was queued behind it) reaches `handler` as operation_aborted, as a
+  // cancelled one does, so that no tick reports or arms the timer again after
+  // the end.
+  static void ScheduleTick(
+      std::shared_ptr<ProgressPhase> phase,
       boost::posix_time::time_duration period,
       std::function<void(const boost::system::error_code&)> handler);
 

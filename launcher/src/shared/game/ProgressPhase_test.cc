@@ -82,7 +82,8 @@ TEST(ProgressPhaseTest, TicksRunOnTheCallingThreadUntilTheWorkEnds) {
         if (error)
           return;
         ++ticks;
-        phase->ScheduleTick(boost::posix_time::milliseconds(1), tick);
+        ProgressPhase::ScheduleTick(phase, boost::posix_time::milliseconds(1),
+                                    tick);
       };
   Reports reports;
   const bool result = ProgressPhase::Run(
@@ -111,12 +112,8 @@ TEST(ProgressPhaseTest, ATickDueAsTheWorkEndsRunsAsCancelled) {
   int reportedAfterTheEnd = 0;
   int cancelled = 0;
   std::function<void(const boost::system::error_code&)> tick;
-  // Like the starter's ticks, each wait holds the phase.
   auto arm = [&phase, &tick](boost::posix_time::time_duration period) {
-    phase->ScheduleTick(
-        period, [held = phase, &tick](const boost::system::error_code& error) {
-          tick(error);
-        });
+    ProgressPhase::ScheduleTick(phase, period, tick);
   };
   tick = [&](const boost::system::error_code& error) {
     if (error) {
@@ -168,11 +165,11 @@ TEST(ProgressPhaseTest, AThrowingTickIsThrownOnOnceTheWorkerHasEnded) {
   auto run = [&] {
     return ProgressPhase::Run(
         phase,
-        [raw] {
-          raw->ScheduleTick(boost::posix_time::milliseconds(1),
-                            [](const boost::system::error_code&) {
-                              throw std::runtime_error("tick");
-                            });
+        [&phase] {
+          ProgressPhase::ScheduleTick(phase, boost::posix_time::milliseconds(1),
+                                      [](const boost::system::error_code&) {
+                                        throw std::runtime_error("tick");
+                                      });
         },
         [raw, &workerEnded] {
           // Goes on after the failing tick, as a download would.
