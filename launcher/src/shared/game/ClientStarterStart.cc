@@ -143,12 +143,13 @@ void ClientStarter::ProgressTick(
   }
   callbacks->OnProgress(progress());
 
-  phase->timer.expires_from_now(progressPeriod);
   std::shared_ptr<const ClientStarter> self = shared_from_this();
-  phase->timer.async_wait([self, phase, timerDetails,
-                           progress](const boost::system::error_code& next) {
-    self->ProgressTick(next, phase, timerDetails, progress);
-  });
+  ProgressPhase::ScheduleTick(
+      phase, progressPeriod,
+      [self, phase, timerDetails,
+       progress](const boost::system::error_code& next) {
+        self->ProgressTick(next, phase, timerDetails, progress);
+      });
 }
 
 CefRefPtr<CefDictionaryValue> ClientStarter::ProgressDictionary(

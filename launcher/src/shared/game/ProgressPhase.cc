@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <boost/asio/error.hpp>
 #include <boost/thread/thread.hpp>
 
 // static
@@ -48,9 +49,11 @@ bool ProgressPhase::Run(std::shared_ptr<ProgressPhase> phase,
   }
 
   // Run what is left (the cancelled tick, an end posted after a stop), so
-  // that no handler keeps the phase alive.
+  // that no handler keeps the phase alive. A tick whose wait fired before
+  // the end runs now as cancelled.
+  phase->ended_ = true;
   boost::system::error_code ignored;
-  phase->timer.cancel(ignored);
+  phase->timer_.cancel(ignored);
   do {
     phase->loop.restart();
   } while (phase->loop.poll(ignored) > 0);
@@ -64,7 +67,23 @@ bool ProgressPhase::Run(std::shared_ptr<ProgressPhase> phase,
 void ProgressPhase::End(std::shared_ptr<ProgressPhase> phase) {
   phase->loop.post([phase] {
     boost::system::error_code ignored;
-    phase->timer.cancel(ignored);
+    phase->timer_.cancel(ignored);
     phase->loop.stop();
   });
+}
+
+// static
+void ProgressPhase::ScheduleTick(
+    std::shared_ptr<ProgressPhase> phase,
+    boost::posix_time::time_duration period,
+    std::function<void(const boost::system::error_code&)> handler) {
+  phase->timer_.expires_from_now(period);
+  // Cancelling the timer misses a wait that has already fired: its handler
+  // is queued, and may run only after the end.
+  phase->timer_.async_wait(
+      [phase, handler](const boost::system::error_code& error) {
+        handler(phase->ended_ ? boost::system::error_code(
+                                    boost::asio::error::operation_aborted)
+                              : error);
+      });
 }

@@ -2,7 +2,8 @@
 // starter's download and extraction phases. A worker thread does the phase's
 // work while the pipeline thread runs an event loop, whose timer sends the
 // page a progress dictionary at every tick; the worker ends the phase by
-// stopping the loop.
+// stopping the loop. A tick arms the timer again through ScheduleTick, so that
+// one whose wait fires as the phase ends runs as cancelled.
 //
 // Shared through std::shared_ptr by the pipeline thread, the worker and the
 // pending tick, each of which keeps it alive while it needs it. The loop and
@@ -21,6 +22,8 @@
 
 #include <boost/asio/deadline_timer.hpp>
 #include <boost/asio/io_service.hpp>
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/system/error_code.hpp>
 
 #include "shared/game/LaunchError.h"
 
@@ -48,7 +51,7 @@ class ProgressPhase {
   // Reports a failure of the phase to the page (worker or pipeline thread).
   using FailFunction = std::function<void(LaunchError)>;
 
-  ProgressPhase() : timer(loop) {}
+  ProgressPhase() : timer_(loop) {}
 
   // Pipeline thread. Calls `firstTick` (which sends the first progress and
   // arms the timer), runs `work` on a worker thread of its own and the loop
@@ -70,9 +73,26 @@ class ProgressPhase {
   // touch).
   static void End(std::shared_ptr<ProgressPhase> phase);
 
+  // Pipeline thread, from a tick: arms the timer to call `handler` after
+  // `period`; the wait holds the phase until `handler` has run. A wait that
+  // completes once the phase has ended (it fired just before the end, and its
+  // handler was queued behind it) reaches `handler` as operation_aborted, as a
+  // cancelled one does, so that no tick reports or arms the timer again after
+  // the end.
+  static void ScheduleTick(
+      std::shared_ptr<ProgressPhase> phase,
+      boost::posix_time::time_duration period,
+      std::function<void(const boost::system::error_code&)> handler);
+
   boost::asio::io_service loop;
-  boost::asio::deadline_timer timer;
   std::atomic<bool> failed{false};
+
+ private:
+  // Armed only through ScheduleTick.
+  boost::asio::deadline_timer timer_;
+  // Pipeline thread: set by Run once the loop has stopped and the worker has
+  // ended, before it runs what is left of the loop.
+  bool ended_ = false;
 };
 
 #endif  // LAUNCHER_SRC_SHARED_GAME_PROGRESSPHASE_H_

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/thread/thread.hpp>
 
 #include "test_support/wait_until.h"
 
@@ -81,8 +82,8 @@ TEST(ProgressPhaseTest, TicksRunOnTheCallingThreadUntilTheWorkEnds) {
         if (error)
           return;
         ++ticks;
-        phase->timer.expires_from_now(boost::posix_time::milliseconds(1));
-        phase->timer.async_wait(tick);
+        ProgressPhase::ScheduleTick(phase, boost::posix_time::milliseconds(1),
+                                    tick);
       };
   Reports reports;
   const bool result = ProgressPhase::Run(
@@ -98,6 +99,63 @@ TEST(ProgressPhaseTest, TicksRunOnTheCallingThreadUntilTheWorkEnds) {
   EXPECT_EQ(1, phase.use_count());
 }
 
+// The tick that is due just as the work ends: its wait has fired, so the
+// end's cancellation misses it, and its handler is queued behind the end. It
+// runs as cancelled: the page gets no progress after the end, no wait is left
+// armed, and once Run has returned nothing holds the phase.
+TEST(ProgressPhaseTest, ATickDueAsTheWorkEndsRunsAsCancelled) {
+  auto phase = std::make_shared<ProgressPhase>();
+  std::atomic<bool> workMayEnd{false};
+  std::atomic<bool> workerGone{false};
+  // Pipeline thread only.
+  int reported = 0;
+  int reportedAfterTheEnd = 0;
+  int cancelled = 0;
+  std::function<void(const boost::system::error_code&)> tick;
+  auto arm = [&phase, &tick](boost::posix_time::time_duration period) {
+    ProgressPhase::ScheduleTick(phase, period, tick);
+  };
+  tick = [&](const boost::system::error_code& error) {
+    if (error) {
+      ++cancelled;
+      return;
+    }
+    ++reported;
+    if (workerGone)
+      ++reportedAfterTheEnd;
+    if (reported == 1) {
+      arm(boost::posix_time::milliseconds(0));
+    } else if (reported == 2) {
+      // The next wait is due at once, and the work ends while this tick
+      // still holds the loop's one thread: the loop collects the fired wait
+      // only after this handler, behind the end the worker posted.
+      arm(boost::posix_time::milliseconds(0));
+      workMayEnd = true;
+      EXPECT_TRUE(tessaline_test::WaitUntil([&] { return workerGone.load(); }));
+    } else {
+      arm(boost::posix_time::hours(1));
+    }
+  };
+  Reports reports;
+  const bool result = ProgressPhase::Run(
+      phase, [&tick] { tick(boost::system::error_code()); },
+      [&] {
+        EXPECT_TRUE(
+            tessaline_test::WaitUntil([&] { return workMayEnd.load(); }));
+        // Runs once the worker has posted the end and is leaving.
+        boost::this_thread::at_thread_exit([&] { workerGone = true; });
+      },
+      reports.Function(), "Ticking");
+  EXPECT_TRUE(result);
+  EXPECT_TRUE(reports.lines->empty());
+  EXPECT_EQ(2, reported);
+  EXPECT_EQ(0, reportedAfterTheEnd);
+  EXPECT_EQ(1, cancelled) << "the last wait ends as cancelled";
+  std::weak_ptr<ProgressPhase> released = phase;
+  phase.reset();
+  EXPECT_TRUE(released.expired()) << "no wait is left holding the phase";
+}
+
 // A tick that throws ends the loop at once, yet the phase ends only with its
 // worker, and the exception reaches the caller.
 TEST(ProgressPhaseTest, AThrowingTickIsThrownOnOnceTheWorkerHasEnded) {
@@ -107,11 +165,11 @@ TEST(ProgressPhaseTest, AThrowingTickIsThrownOnOnceTheWorkerHasEnded) {
   auto run = [&] {
     return ProgressPhase::Run(
         phase,
-        [raw] {
-          raw->timer.expires_from_now(boost::posix_time::milliseconds(1));
-          raw->timer.async_wait([](const boost::system::error_code&) {
-            throw std::runtime_error("tick");
-          });
+        [&phase] {
+          ProgressPhase::ScheduleTick(phase, boost::posix_time::milliseconds(1),
+                                      [](const boost::system::error_code&) {
+                                        throw std::runtime_error("tick");
+                                      });
         },
         [raw, &workerEnded] {
           // Goes on after the failing tick, as a download would.
