@@ -2,6 +2,12 @@
 // disk, the byte counters, and the outcome of every fault the server can
 // inject.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -300,6 +306,66 @@ TEST_F(DownloadTest, EveryFaultFailsAndLeavesTheTargetAlone) {
         "Unable to download " + server_.Url("/f") + " to " + Quoted(target),
         log[0].message);
   }
+}
+
+// A server that answers with a body that never ends: the download fails
+// once the body has passed the file's size, instead of writing until the
+// disk is full, and the server finds the connection closed.
+TEST_F(DownloadTest, ABodyThatNeverEndsFailsPastTheExpectedSize) {
+  const size_t size = 64 * 1024;
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), length));
+  ASSERT_EQ(0, listen(listener, 1));
+  ASSERT_EQ(
+      0, getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+  std::atomic<bool> stop{false};
+  std::thread server([listener, &stop] {
+    int peer = accept(listener, nullptr, nullptr);
+    if (peer < 0)
+      return;
+    char request[4096];
+    ssize_t got = recv(peer, request, sizeof(request), 0);
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+        "Connection: close\r\n\r\n";
+    const std::string chunk(64 * 1024, 'x');
+    if (got > 0 && send(peer, head.data(), head.size(), MSG_NOSIGNAL) > 0) {
+      // Until the client goes.
+      while (!stop) {
+        if (send(peer, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0)
+          break;
+      }
+    }
+    close(peer);
+  });
+
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+      "/endless";
+  fs::path target = work_ / "endless.bin";
+  Downloadable d(url, target, "endless.bin", size, Hash(boost::none), true);
+  boost::optional<LaunchError> error = Await(d.Download(Log()));
+  stop = true;  // should the client still be reading
+  server.join();
+  close(listener);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(LaunchErrors::FAILED_TO_DOWNLOAD, error->id);
+  ASSERT_TRUE(error->details);
+  const std::string prefix =
+      "Filesize should be " + std::to_string(size) + " but was ";
+  ASSERT_EQ(0u, error->details->find(prefix)) << *error->details;
+  const unsigned long long received =
+      std::stoull(error->details->substr(prefix.size()));
+  EXPECT_GT(received, size);
+  // At most a receive buffer or two past the size.
+  EXPECT_LT(received, size + 1024 * 1024);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(0u, TemporaryFiles());
 }
 
 TEST_F(DownloadTest, AStalledServerTimesOut) {

@@ -62,6 +62,13 @@ std::string NextTemporaryName() {
   return name;
 }
 
+// The details of a download whose size is not the expected one.
+std::string SizeMismatch(unsigned long long expected,
+                         unsigned long long received) {
+  return "Filesize should be " + std::to_string(expected) + " but was " +
+         std::to_string(received);
+}
+
 // Writes all of `data`, through short writes and interruptions; false with
 // errno set when the file takes no more (a full disk, a size limit).
 bool WriteAll(int fd, const char* data, size_t length) {
@@ -127,6 +134,19 @@ fs::path FileDownloadClient::TemporaryDirectoryFor(const fs::path& target) {
   return (parent.empty() ? fs::path(".") : parent) / kTemporaryFolderName;
 }
 
+// static
+boost::optional<LaunchError> FileDownloadClient::StatusFailure(
+    CefRefPtr<CefURLRequest> request) {
+  CefRefPtr<CefResponse> response = request ? request->GetResponse() : nullptr;
+  int status = response ? response->GetStatus() : 0;
+  if (status >= 200 && status <= 299)
+    return boost::none;
+  return LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
+      .WithDetails(
+          "HTTP " + std::to_string(status) + ": " +
+          (response ? response->GetStatusText().ToString() : std::string()));
+}
+
 bool FileDownloadClient::OpenTemporaryFile(CefRefPtr<CefURLRequest> request) {
   fs::path dir = TemporaryDirectoryFor(target);
   bool verified;
@@ -189,6 +209,17 @@ void FileDownloadClient::OnDownloadData(CefRefPtr<CefURLRequest> request,
                                         size_t data_length) {
   if (finished)
     return;
+  if (expectedSize && written + data_length > *expectedSize) {
+    // Whatever follows, the file cannot be the one expected. A status
+    // outside 2xx says more about why.
+    boost::optional<LaunchError> statusFailure = StatusFailure(request);
+    ReportError(request, statusFailure
+                             ? std::move(*statusFailure)
+                             : LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
+                                   .WithDetails(SizeMismatch(
+                                       *expectedSize, written + data_length)));
+    return;
+  }
   if (file < 0 && !OpenTemporaryFile(request))
     return;
   if (!WriteAll(file, static_cast<const char*>(data), data_length)) {
@@ -256,11 +287,9 @@ bool FileDownloadClient::FinishTemporaryFile(CefRefPtr<CefURLRequest> request) {
     return false;
   }
   if (expectedSize && *expectedSize != written) {
-    ReportError(
-        request,
-        LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
-            .WithDetails("Filesize should be " + std::to_string(*expectedSize) +
-                         " but was " + std::to_string(written)));
+    ReportError(request,
+                LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
+                    .WithDetails(SizeMismatch(*expectedSize, written)));
     return false;
   }
   if (hasher) {
@@ -284,15 +313,8 @@ void FileDownloadClient::OnRequestComplete(CefRefPtr<CefURLRequest> request) {
   bool moved = false;
   switch (request->GetRequestStatus()) {
     case UR_SUCCESS: {
-      CefRefPtr<CefResponse> response = request->GetResponse();
-      int status = response ? response->GetStatus() : 0;
-      if (status < 200 || status > 299) {
-        ReportError(
-            request,
-            LaunchError(LaunchErrors::FAILED_TO_DOWNLOAD)
-                .WithDetails("HTTP " + std::to_string(status) + ": " +
-                             (response ? response->GetStatusText().ToString()
-                                       : std::string())));
+      if (boost::optional<LaunchError> statusFailure = StatusFailure(request)) {
+        ReportError(request, std::move(*statusFailure));
         break;
       }
       if (!FinishTemporaryFile(request))

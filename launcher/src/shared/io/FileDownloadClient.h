@@ -26,7 +26,9 @@ class DownloadHasher;
 //
 // The body goes into a temporary file in a private folder (mode 0700) on the
 // target's file system (see SetTemporaryRoot); a failed download removes it
-// and leaves the target untouched.
+// and leaves the target untouched. A body that grows past the expected size
+// fails as soon as it does, so that a server that never stops sending
+// neither fills the disk nor holds the download.
 class FileDownloadClient : public CefURLRequestClient {
  public:
   typedef std::function<void(CefRefPtr<FileDownloadClient>)> CompleteCallback;
@@ -96,6 +98,9 @@ class FileDownloadClient : public CefURLRequestClient {
   }
 
  private:
+  // The failure a response with a status outside 2xx is, if it is one.
+  static boost::optional<LaunchError> StatusFailure(
+      CefRefPtr<CefURLRequest> request);
   // Creates the temporary file (a new one, never an existing file) and
   // opens it for writing; reports the failure itself.
   bool OpenTemporaryFile(CefRefPtr<CefURLRequest> request);

@@ -335,6 +335,36 @@ TEST_F(FileDownloadClientTest, TheFileIsCheckedBeforeItReplacesTheTarget) {
   }
 }
 
+// A body that grows past the expected size fails at the chunk that takes
+// it past, with the bytes received so far: the request is cancelled and
+// nothing more is written, however much the server would still send. A
+// status outside 2xx is the failure it names.
+TEST_F(FileDownloadClientTest, ABodyPastTheExpectedSizeFailsAtOnce) {
+  struct Case {
+    int status;
+    const char* text;
+    std::string details;
+  } cases[] = {
+      {200, "OK", "Filesize should be 6 but was 8"},
+      {404, "Not Found", "HTTP 404: Not Found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    fs::path target = OldTarget();
+    MakeClient(target, 0, 6);
+    request_->Respond(c.status, c.text);
+    Feed("1234");
+    EXPECT_TRUE(errors_.empty()) << "within the size";
+    Feed("5678");
+    EXPECT_EQ(1, request_->cancels);
+    ExpectFailure(LaunchErrors::FAILED_TO_DOWNLOAD, c.details, target);
+    // What still arrives, and the end, change nothing.
+    Feed("9");
+    client_->OnRequestComplete(request_);
+    ExpectFailure(LaunchErrors::FAILED_TO_DOWNLOAD, c.details, target);
+  }
+}
+
 TEST_F(FileDownloadClientTest, AnEmptyBodyIsAZeroByteFile) {
   struct Case {
     const char* name;
